@@ -1,0 +1,149 @@
+#include "app/settings.h"
+
+#include "app/file_sync_platform.h"
+#include "app/native_path.h"
+#include "app/profile_text.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <limits>
+#include <optional>
+
+namespace vandrel::app {
+namespace {
+
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int value = 99;
+    if (u >= u'0' && u <= u'9')
+        value = u - u'0';
+    else if (u >= u'a' && u <= u'z')
+        value = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'Z')
+        value = u - u'A' + 10;
+    return value < base ? value : -1;
+}
+
+// Digits only, at least one, in the given base; nullopt beyond `limit`.
+std::optional<qint64> parseDigits(QStringView digits, int base, qint64 limit)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        const int digit = digitValue(c, base);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > limit)
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> parseInteger(const QString& text)
+{
+    constexpr qint64 maxInt = std::numeric_limits<int>::max();
+    if (text.size() > 2 && (text.startsWith(u"0x") || text.startsWith(u"0X"))) {
+        const auto value = parseDigits(QStringView(text).mid(2), 16, maxInt);
+        return value ? std::optional<int>(int(*value)) : std::nullopt;
+    }
+    QStringView digits(text);
+    const bool negative = digits.startsWith(u'-');
+    if (negative || digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    const auto value = parseDigits(digits, 10, negative ? maxInt + 1 : maxInt);
+    if (!value)
+        return std::nullopt;
+    return int(negative ? -*value : *value);
+}
+
+// GetPrivateProfileString hands back a value enclosed in a matching pair of
+// quotes without them, so a value with surrounding blanks can be stored.
+QString unquoted(const QString& value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+QString withoutTrailingSpaces(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+SettingsWriteError::SettingsWriteError(const QString& filePath)
+    : std::runtime_error(QStringLiteral("Unable to write to %1").arg(filePath).toStdString()), filePath_(filePath)
+{
+}
+
+Settings::Settings(QString filePath)
+    : filePath_(std::move(filePath))
+{
+}
+
+int Settings::readInteger(const QString& section, const QString& key, int def) const
+{
+    return parseInteger(readString(section, key, QString())).value_or(def);
+}
+
+QString Settings::readString(const QString& section, const QString& key, const QString& def) const
+{
+    // A file that is missing or cannot be read holds no keys.
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return withoutTrailingSpaces(def);
+    const auto value = profileValue(file.readAll(), section, key);
+    return value ? unquoted(*value) : withoutTrailingSpaces(def);
+}
+
+void Settings::writeInteger(const QString& section, const QString& key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void Settings::writeString(const QString& section, const QString& key, const QString& value)
+{
+    checkProfileEntry(section, key, value);
+
+    QByteArray text;
+    QFile current(filePath_);
+    if (current.exists()) {
+        // Writing without having read everything would lose the rest of the file.
+        if (!current.open(QIODevice::ReadOnly))
+            throw SettingsWriteError(filePath_);
+        text = current.readAll();
+        if (current.error() != QFileDevice::NoError)
+            throw SettingsWriteError(filePath_);
+        current.close();
+    }
+    const auto changed = withProfileValue(text, section, key, value);
+    if (!changed)
+        return;
+
+    // QSaveFile writes a temporary file in the same folder and renames it over
+    // the old one only once all of it is written and flushed, so a full disk or
+    // a failed write never leaves a truncated file. It refuses a read-only
+    // file, and without the direct-write fallback it never writes in place.
+    QSaveFile file(filePath_);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*changed) != changed->size() || !file.commit())
+        throw SettingsWriteError(filePath_);
+    written_ = true;
+}
+
+void Settings::release()
+{
+    if (!written_)
+        return;
+    if (!platform::syncFileToDisk(toNativePath(filePath_)))
+        throw SettingsWriteError(filePath_);
+    written_ = false;
+}
+
+} // namespace vandrel::app

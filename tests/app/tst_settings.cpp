@@ -1,0 +1,418 @@
+// Tests of the settings file: reading and writing keys as the Windows profile functions do, and failing safely.
+#include "app/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using vandrel::app::Settings;
+using vandrel::app::SettingsWriteError;
+
+namespace {
+
+const QString General = QStringLiteral("General");
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void putContent(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+bool runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+
+    // Asserts that the write throws the settings error with its exact message
+    // and leaves the file as it was (or absent).
+    void expectWriteFailure(Settings& settings, const QByteArray& before, bool existed)
+    {
+        try {
+            settings.writeInteger(General, "Language", 12345);
+            QFAIL("the write did not fail");
+        } catch (const SettingsWriteError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), "Unable to write to " + settings.filePath());
+            QCOMPARE(error.filePath(), settings.filePath());
+        }
+        QCOMPARE(QFile::exists(settings.filePath()), existed);
+        if (existed)
+            QCOMPARE(contentOf(settings.filePath()), before);
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        path_ = dir_.filePath("Vandrel.ini");
+        QFile::remove(path_);
+    }
+
+    void readInteger_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("expected");
+        const int def = -42;
+        QTest::newRow("decimal") << QByteArray("3") << 3;
+        QTest::newRow("zero is a value") << QByteArray("0") << 0;
+        QTest::newRow("hex") << QByteArray("0x3") << 3;
+        QTest::newRow("hex upper prefix, mixed digits") << QByteArray("0X1f") << 31;
+        QTest::newRow("prefix alone") << QByteArray("0x") << def;
+        QTest::newRow("hex with a bad digit") << QByteArray("0x1g") << def;
+        QTest::newRow("negative") << QByteArray("-5") << -5;
+        QTest::newRow("plus sign") << QByteArray("+8") << 8;
+        QTest::newRow("sign alone") << QByteArray("-") << def;
+        QTest::newRow("negative hex is no number") << QByteArray("-0x5") << def;
+        QTest::newRow("letters") << QByteArray("abc") << def;
+        QTest::newRow("trailing letters") << QByteArray("12abc") << def;
+        QTest::newRow("inner blank") << QByteArray("5 6") << def;
+        QTest::newRow("empty") << QByteArray("") << def;
+        QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999") << def;
+        QTest::newRow("beyond 32 bits") << QByteArray("99999999999") << def;
+        QTest::newRow("largest") << QByteArray("2147483647") << 2147483647;
+        QTest::newRow("one past largest") << QByteArray("2147483648") << def;
+        QTest::newRow("smallest") << QByteArray("-2147483648") << int(-2147483647 - 1);
+        QTest::newRow("one past smallest") << QByteArray("-2147483649") << def;
+        QTest::newRow("largest hex") << QByteArray("0x7FFFFFFF") << 2147483647;
+        QTest::newRow("hex past largest") << QByteArray("0x80000000") << def;
+        QTest::newRow("hex beyond 32 bits") << QByteArray("0x1FFFFFFFF") << def;
+        QTest::newRow("blanks around") << QByteArray(" 7 ") << 7;
+        QTest::newRow("tab around") << QByteArray("\t7\t") << 7;
+        QTest::newRow("quoted") << QByteArray("\"9\"") << 9;
+    }
+
+    void readInteger()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, expected);
+        putContent(path_, "[General]\r\nLanguage=" + stored + "\r\n");
+        QCOMPARE(Settings(path_).readInteger(General, "Language", -42), expected);
+    }
+
+    void readString_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<none>": no file at all
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QString def = "10001100001101000";
+        QTest::newRow("no file") << QByteArray("<none>") << General << "Languages" << def;
+        QTest::newRow("empty file") << QByteArray("") << General << "Languages" << def;
+        QTest::newRow("no section") << QByteArray("[Other]\r\nLanguages=1\r\n") << General << "Languages" << def;
+        QTest::newRow("no key") << QByteArray("[General]\r\nLanguage=1\r\n") << General << "Languages" << def;
+        QTest::newRow("key without '='") << QByteArray("[General]\r\nLanguages\r\n") << General << "Languages" << def;
+        QTest::newRow("commented out") << QByteArray("[General]\r\n;Languages=1\r\n") << General << "Languages" << def;
+        QTest::newRow("empty value") << QByteArray("[General]\r\nLanguages=\r\n") << General << "Languages" << "";
+        QTest::newRow("blank value") << QByteArray("[General]\r\nLanguages=   \r\n") << General << "Languages" << "";
+        QTest::newRow("value") << QByteArray("[General]\r\nLanguages=101\r\n") << General << "Languages" << "101";
+        QTest::newRow("blanks trimmed") << QByteArray("  [General]  \r\n\t Languages \t=  1 0 1 \t\r\n") << General
+                                        << "Languages" << "1 0 1";
+        QTest::newRow("'=' inside value") << QByteArray("[General]\r\nLanguages=a=b\r\n") << General << "Languages"
+                                          << "a=b";
+        QTest::newRow("names in other case") << QByteArray("[GENERAL]\r\nlanguages=1\r\n") << "general"
+                                             << "LANGUAGES" << "1";
+        QTest::newRow("names asked with blanks") << QByteArray("[General]\r\nLanguages=1\r\n") << " General "
+                                                 << "\tLanguages " << "1";
+        QTest::newRow("name up to the last ']'") << QByteArray("[Gen]eral]\r\nLanguages=1\r\n") << "Gen]eral"
+                                                 << "Languages" << "1";
+        QTest::newRow("double quotes stripped") << QByteArray("[General]\r\nLanguages=\" a \"\r\n") << General
+                                                << "Languages" << " a ";
+        QTest::newRow("single quotes stripped") << QByteArray("[General]\r\nLanguages='b'\r\n") << General
+                                                << "Languages" << "b";
+        QTest::newRow("unmatched quotes kept") << QByteArray("[General]\r\nLanguages=\"b'\r\n") << General
+                                               << "Languages" << "\"b'";
+        QTest::newRow("lone quote kept") << QByteArray("[General]\r\nLanguages=\"\r\n") << General << "Languages"
+                                         << "\"";
+        QTest::newRow("key in a later section") << QByteArray("[General]\r\n[Other]\r\nLanguages=1\r\n") << General
+                                                << "Languages" << def;
+        QTest::newRow("first section of a name counts")
+            << QByteArray("[General]\r\nA=1\r\n[General]\r\nLanguages=2\r\n") << General << "Languages" << def;
+        QTest::newRow("first key of a name counts") << QByteArray("[General]\r\nLanguages=1\r\nLanguages=2\r\n")
+                                                    << General << "Languages" << "1";
+        QTest::newRow("LF line ends") << QByteArray("[A]\nx=1\n[General]\nLanguages=2\n") << General << "Languages"
+                                      << "2";
+        QTest::newRow("CR line ends") << QByteArray("[A]\rx=1\r[General]\rLanguages=2\r") << General << "Languages"
+                                      << "2";
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[General]\r\nLanguages=3\r\n") << General
+                                         << "Languages" << "3";
+        QTest::newRow("UTF-8") << QByteArray("[Général]\r\nSprache=Türkçe\r\n") << "GÉNÉRAL" << "sprache"
+                               << "Türkçe";
+    }
+
+    void readString()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        if (content != "<none>")
+            putContent(path_, content);
+        QCOMPARE(Settings(path_).readString(section, key, "10001100001101000"), expected);
+    }
+
+    void readStringDropsTrailingSpacesOfDefault()
+    {
+        QCOMPARE(Settings(path_).readString(General, "Languages", " 101  "), " 101");
+    }
+
+    void readsTouchNothing()
+    {
+        Settings settings(path_);
+        QCOMPARE(settings.readInteger(General, "Language", 0), 0);
+        QCOMPARE(settings.readString(General, "Languages", "x"), "x");
+        settings.release();
+        QVERIFY(!QFile::exists(path_));
+    }
+
+    void newFileListsLanguageFirst()
+    {
+        Settings settings(path_);
+        settings.writeInteger(General, "Language", 3);
+        settings.writeString(General, "Languages", "10001100001101000");
+        settings.release();
+        QCOMPARE(contentOf(path_), QByteArray("[General]\r\nLanguage=3\r\nLanguages=10001100001101000\r\n"));
+        QCOMPARE(settings.readInteger(General, "Language", 0), 3);
+        QCOMPARE(settings.readString(General, "Languages", "x"), "10001100001101000");
+    }
+
+    void roundTripKeepsEverythingElse()
+    {
+        const QByteArray before = "; Vandrel settings\r\n"
+                                  "\r\n"
+                                  "[Window]\r\n"
+                                  "Left=10\n"
+                                  "odd line without equals\r\n"
+                                  "  \r\n"
+                                  "[general]\r\n"
+                                  "  LANGUAGE = 1   \r\n"
+                                  "Extra= keep me \r"
+                                  "\r\n"
+                                  "[Other]\r\n"
+                                  "Language=99";
+        putContent(path_, before);
+
+        Settings settings(path_);
+        settings.writeInteger(General, "Language", -7);
+        settings.writeString(General, "Languages", "");
+        settings.writeString("other", "Key", "v");
+        settings.writeString("New", "A", "b");
+        settings.release();
+
+        const QByteArray after = "; Vandrel settings\r\n"
+                                 "\r\n"
+                                 "[Window]\r\n"
+                                 "Left=10\n"
+                                 "odd line without equals\r\n"
+                                 "  \r\n"
+                                 "[general]\r\n"
+                                 "  LANGUAGE = -7\r\n"
+                                 "Extra= keep me \r"
+                                 "Languages=\r\n"
+                                 "\r\n"
+                                 "[Other]\r\n"
+                                 "Language=99\r\n"
+                                 "Key=v\r\n"
+                                 "[New]\r\n"
+                                 "A=b\r\n";
+        QCOMPARE(contentOf(path_), after);
+        QCOMPARE(settings.readInteger(General, "Language", 0), -7);
+        QCOMPARE(settings.readString(General, "Languages", "default"), "");
+        QCOMPARE(settings.readString(General, "Extra", ""), "keep me");
+        QCOMPARE(settings.readInteger("Window", "Left", 0), 10);
+        QCOMPARE(settings.readInteger("Other", "Language", 0), 99);
+    }
+
+    void writeEdits_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("empty file") << QByteArray("") << "2" << QByteArray("[General]\r\nLanguage=2\r\n");
+        QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=1\r\n") << "2"
+                                              << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=2\r\n");
+        QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << "2"
+                                              << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=2\r\n");
+        QTest::newRow("header without line break") << QByteArray("[General]") << "2"
+                                                   << QByteArray("[General]\r\nLanguage=2\r\n");
+        QTest::newRow("LF file, new section") << QByteArray("[A]\nx=1\n") << "2"
+                                              << QByteArray("[A]\nx=1\n[General]\r\nLanguage=2\r\n");
+        QTest::newRow("added before the blank lines") << QByteArray("[General]\r\n\r\n\r\n[X]\r\n") << "2"
+                                                      << QByteArray("[General]\r\nLanguage=2\r\n\r\n\r\n[X]\r\n");
+        QTest::newRow("key without '=' gains a value") << QByteArray("[General]\r\n language  \r\n") << "2"
+                                                       << QByteArray("[General]\r\n language=2\r\n");
+        QTest::newRow("comment is not the key") << QByteArray("[General]\r\n;Language=1\r\n") << "2"
+                                                << QByteArray("[General]\r\n;Language=1\r\nLanguage=2\r\n");
+        QTest::newRow("first section of a name") << QByteArray("[General]\r\nA=1\r\n[GENERAL]\r\nLanguage=1\r\n")
+                                                 << "2"
+                                                 << QByteArray("[General]\r\nA=1\r\nLanguage=2\r\n[GENERAL]\r\n"
+                                                               "Language=1\r\n");
+        QTest::newRow("quoted value replaced") << QByteArray("[General]\r\nLanguage=\"1\"\r\n") << "2"
+                                               << QByteArray("[General]\r\nLanguage=2\r\n");
+        QTest::newRow("UTF-8 value") << QByteArray("[General]\r\nLanguage=1\r\n") << "Türkçe"
+                                     << QByteArray("[General]\r\nLanguage=Türkçe\r\n");
+    }
+
+    void writeEdits()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        putContent(path_, before);
+        Settings settings(path_);
+        settings.writeString(General, "Language", value);
+        QCOMPARE(contentOf(path_), after);
+        QCOMPARE(settings.readString(General, "Language", "default"), value);
+    }
+
+    void unchangedValueLeavesFileAlone()
+    {
+#ifdef Q_OS_UNIX
+        putContent(path_, "[General]\r\nLanguage = 4\r\n");
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path_).constData(), &before), 0);
+        Settings settings(path_);
+        settings.writeInteger("general", "LANGUAGE", 4);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path_).constData(), &after), 0);
+        // A rewrite would have put a new file (a new inode) in place.
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(contentOf(path_), QByteArray("[General]\r\nLanguage = 4\r\n"));
+#else
+        QSKIP("needs file identities");
+#endif
+    }
+
+    void entriesThatCannotBeStored_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line break in value") << General << "Language" << "1\r\n[Evil]\r\nx=1";
+        QTest::newRow("CR in value") << General << "Language" << "1\r2";
+        QTest::newRow("'=' in key") << General << "a=b" << "1";
+        QTest::newRow("empty key") << General << "  " << "1";
+        QTest::newRow("key that reads as a section") << General << "[x]" << "1";
+        QTest::newRow("empty section") << "" << "Language" << "1";
+        QTest::newRow("line break in section") << "Gen\neral" << "Language" << "1";
+    }
+
+    void entriesThatCannotBeStored()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QByteArray before = "[General]\r\nLanguage=1\r\n";
+        putContent(path_, before);
+        Settings settings(path_);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, settings.writeString(section, key, value));
+        QCOMPARE(contentOf(path_), before);
+    }
+
+    void writeToMissingFolderFails()
+    {
+        const QString folder = dir_.filePath("missing");
+        Settings settings(folder + "/Vandrel.ini");
+        expectWriteFailure(settings, {}, false);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void writeOverFolderFails()
+    {
+        QVERIFY(QDir(dir_.path()).mkdir("Vandrel.ini"));
+        Settings settings(path_);
+        QVERIFY_THROWS_EXCEPTION(SettingsWriteError, settings.writeInteger(General, "Language", 1));
+        QVERIFY(QFileInfo(path_).isDir());
+        QVERIFY(QDir(dir_.path()).rmdir("Vandrel.ini"));
+    }
+
+    void writeInReadOnlyFolderFailsAndKeepsFile()
+    {
+        if (runsAsRoot())
+            QSKIP("the superuser may write into read-only folders");
+        const QByteArray before = "[General]\r\nLanguage=1\r\n";
+        putContent(path_, before);
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner);
+        Settings settings(path_);
+        expectWriteFailure(settings, before, true);
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void writeToReadOnlyFileFailsAndKeepsFile()
+    {
+        if (runsAsRoot())
+            QSKIP("the superuser may write read-only files");
+        const QByteArray before = "[General]\r\nLanguage=1\r\n";
+        putContent(path_, before);
+        QFile::setPermissions(path_, QFile::ReadOwner);
+        Settings settings(path_);
+        expectWriteFailure(settings, before, true);
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void writeCutShortKeepsOldFile()
+    {
+#ifdef Q_OS_UNIX
+        // A file-size limit makes the write fail part-way, as a full disk does.
+        const QByteArray before = "[General]\r\nLanguage=1\r\nLanguages=101\r\n";
+        putContent(path_, before);
+        Settings settings(path_);
+        rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = 4096;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        bool threw = false;
+        try {
+            settings.writeString(General, "Languages", QString(100000, u'1'));
+        } catch (const SettingsWriteError&) {
+            threw = true;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(threw);
+        QCOMPARE(contentOf(path_), before);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList {"Vandrel.ini"});
+#else
+        QSKIP("needs a file-size limit");
+#endif
+    }
+
+    void releaseReportsFileGoneMissing()
+    {
+        Settings settings(path_);
+        settings.writeInteger(General, "Language", 1);
+        QVERIFY(QFile::remove(path_));
+        QVERIFY_THROWS_EXCEPTION(SettingsWriteError, settings.release());
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "tst_settings.moc"
