@@ -1,0 +1,15 @@
+#pragma once
+// Whether this program could open a serial device right now (no Qt here, so
+// the Windows side builds on its own).
+
+#include <string>
+
+namespace vandrel::link::platform {
+
+// devicePath is "\\.\COMn" on Windows and a device path elsewhere, in UTF-8.
+// A device that is missing, not a terminal, refused to us, or held by another
+// program (an exclusive open on Windows, TIOCEXCL elsewhere) is not available.
+// The device is opened without side effects and closed at once.
+bool portAvailable(const std::string& devicePath);
+
+} // namespace vandrel::link::platform

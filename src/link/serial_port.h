@@ -1,0 +1,55 @@
+#pragma once
+// The serial port as the modem dialogue uses it: one port, 8N1, no flow
+// control, opened by number, bytes out, bytes and errors in.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace vandrel::link {
+
+// Raised by open() when the port cannot be opened; what() is the system's
+// reason in English, for the second line of the user's message.
+class PortOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised by putString() on a closed port.
+class PortNotOpenError : public std::runtime_error {
+public:
+    PortNotOpenError() : std::runtime_error("The serial port is not open.") {}
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Selects COMn for the next open; changed only while the port is closed.
+    virtual void setComNumber(int n) = 0;
+    virtual int comNumber() const = 0;
+    // Sets the line speed; on an open port it takes effect at once.
+    virtual void setBaud(int baud) = 0;
+    virtual int baud() const = 0;
+
+    virtual void open() = 0; // throws PortOpenError
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Always called in this order, right after an open or a change of speed.
+    virtual void flushOutBuffer() = 0;
+    virtual void flushInBuffer() = 0;
+
+    // Queues bytes for sending and returns; throws PortNotOpenError when closed.
+    virtual void putString(const QByteArray& bytes) = 0;
+
+    // Bytes as they arrive, on the user-interface thread.
+    std::function<void(const QByteArray&)> onData;
+    // The first failure of an open port (device gone, read error).
+    std::function<void(const QString& reason)> onError;
+    // The unfinished line was discarded by flushInBuffer.
+    std::function<void()> onInputFlushed;
+};
+
+} // namespace vandrel::link

@@ -1,0 +1,136 @@
+#pragma once
+// A scripted serial port, a timer that ticks by hand and a recording view, so
+// that the modem dialogue runs in tests without a device, a screen or waiting.
+
+#include "link/handshake_timer.h"
+#include "link/link_view.h"
+#include "link/modem_link.h"
+#include "link/radio_group_model.h"
+#include "link/serial_port.h"
+
+#include <QByteArrayList>
+#include <QHash>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+
+namespace vandrel::test {
+
+class FakePort : public link::SerialPort {
+public:
+    void setComNumber(int n) override { comNumber_ = n; }
+    int comNumber() const override { return comNumber_; }
+    void setBaud(int baud) override { baud_ = baud; log.append(QStringLiteral("baud %1").arg(baud)); }
+    int baud() const override { return baud_; }
+    void open() override
+    {
+        if (failOpen.contains(comNumber_))
+            throw link::PortOpenError("busy");
+        open_ = true;
+        ++opens;
+        log.append(QStringLiteral("open COM%1 at %2").arg(comNumber_).arg(baud_));
+    }
+    void close() override
+    {
+        open_ = false;
+        log.append(QStringLiteral("close COM%1").arg(comNumber_));
+    }
+    bool isOpen() const override { return open_; }
+    void flushOutBuffer() override { log.append("flush out"); }
+    void flushInBuffer() override { log.append("flush in"); }
+    void putString(const QByteArray& bytes) override
+    {
+        if (!open_)
+            throw link::PortNotOpenError();
+        sent.append(bytes);
+        if (onSent)
+            onSent(bytes);
+    }
+    // Delivers bytes as the modem would.
+    void receive(const QByteArray& bytes) { onData(bytes); }
+
+    QByteArrayList sent;
+    QStringList log;
+    QList<int> failOpen;
+    int opens = 0;
+    std::function<void(const QByteArray&)> onSent;
+
+private:
+    int comNumber_ = 0;
+    int baud_ = 19200;
+    bool open_ = false;
+};
+
+class ManualTimer : public link::HandshakeTimer {
+public:
+    void setEnabled(bool on) override { enabled_ = on; }
+    bool enabled() const override { return enabled_; }
+    // One tick, as if the interval had passed.
+    void tick()
+    {
+        QVERIFY2(enabled_, "tick of a disabled timer");
+        OnTimer();
+    }
+
+private:
+    bool enabled_ = false;
+};
+
+class RecordingView : public link::LinkView {
+public:
+    QString text(const char* key) const override
+    {
+        static const QHash<QString, QString> english = {
+            {"IDS_62", "Read parameters.."}, {"IDS_63", "Enter AT mode"}, {"IDS_64", "Baud"},
+            {"IDS_65", "Channel"},           {"IDS_66", "Power"},         {"IDS_67", "Exit AT mode"},
+            {"IDS_74", "Write Kelvara"},     {"IDS_75", "Factory Reset"}, {"IDS_86", "Not a valid port"},
+            {"IDS_93", "Write changes"},     {"IDS_97", "Failed to open COM"},
+            {"IDS_201", "missing %1"},       {"IDS_202", "prefix %1"},    {"IDS_203", "channel key %1 %2"},
+            {"IDS_204", "refused %1"},       {"IDS_205", "lost COM%1"},
+        };
+        return english.value(QString::fromLatin1(key), QStringLiteral("?%1?").arg(key));
+    }
+    void appendTrace(const QString& line) override { trace.append(line); }
+    void setBusyCursor(bool busy) override { this->busy = busy; }
+    void setMenu(bool r, bool s, bool d) override
+    {
+        read = r;
+        save = s;
+        defaults = d;
+        ++menuRefreshes;
+    }
+    void showError(const QString& message) override { errors.append(message); }
+    void showInfoAtPointer(const QString& message) override { infos.append(message); }
+
+    QStringList trace, errors, infos;
+    bool busy = false, read = false, save = false, defaults = false;
+    int menuRefreshes = 0;
+};
+
+// The window's four groups with their design items, and a link over fakes.
+struct LinkFixture {
+    link::RadioGroupModel comPorts;
+    link::RadioGroupModel baudRates{{"9600", "19200"}, 1};
+    link::RadioGroupModel powerLevels{{"10 dBm", "12 dBm", "14 dBm", "16 dBm", "18 dBm"}};
+    link::RadioGroupModel channels{link::ModemLink::channelNames()};
+    FakePort port;
+    ManualTimer timer;
+    RecordingView view;
+    link::ModemLink link{port, timer, view, {comPorts, baudRates, powerLevels, channels}};
+
+    LinkFixture(QStringList ports = {"3", "7"})
+    {
+        link.start();
+        comPorts.setItems(ports);
+    }
+    void reply(const char* line) { port.receive(QByteArray(line) + '\r'); }
+    QStringList sentText() const
+    {
+        QStringList out;
+        for (const QByteArray& b : port.sent)
+            out.append(QString::fromLatin1(b));
+        return out;
+    }
+};
+
+} // namespace vandrel::test

@@ -1,0 +1,134 @@
+// The real serial layer on pseudo-terminals: port discovery through the port
+// map (a held port is not offered) and a port that vanishes mid-run.
+
+#include "link/modem_link.h"
+#include "link/port_map.h"
+#include "link/qt_serial_port.h"
+#include "fake_link.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace vandrel;
+
+namespace {
+
+struct Pty {
+    int master = -1;
+    QString slave;
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            slave = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+// A data folder whose port map names every COMn: the given ones to devices,
+// the rest to nothing, so the machine's own serial ports stay out of the test.
+void mapPorts(const QString& dataFolder, const QHash<int, QString>& devices)
+{
+    QDir().mkpath(dataFolder + "/ports");
+    for (int n = 1; n <= link::kMaxComNumber; ++n)
+        QFile::link(devices.value(n, "/nonexistent/tty"), QStringLiteral("%1/ports/com%2").arg(dataFolder).arg(n));
+}
+
+} // namespace
+
+class TestSerialPosix : public QObject {
+    Q_OBJECT
+private slots:
+    void portMapDefaults_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("COM1") << 1 << "/dev/ttyUSB0";
+        QTest::newRow("COM16") << 16 << "/dev/ttyUSB15";
+        QTest::newRow("COM17") << 17 << "/dev/ttyACM0";
+        QTest::newRow("COM33") << 33 << "/dev/ttyS0";
+        QTest::newRow("COM48") << 48 << "/dev/ttyS15";
+        QTest::newRow("COM49") << 49 << "";
+        QTest::newRow("COM51") << 51 << "";
+        QTest::newRow("COM0") << 0 << "";
+    }
+    void portMapDefaults()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, device);
+        QTemporaryDir empty;
+        QCOMPARE(link::devicePathForCom(n, empty.path() + "/"), device);
+    }
+
+    void discoveryListsOnlyPortsThatCanBeOpened()
+    {
+        Pty three, five, seven;
+        QVERIFY(!three.slave.isEmpty() && !five.slave.isEmpty() && !seven.slave.isEmpty());
+        // COM5 is held exclusively by another program.
+        const int held = ::open(five.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(held >= 0);
+        QCOMPARE(::ioctl(held, TIOCEXCL), 0);
+
+        QTemporaryDir data;
+        mapPorts(data.path(), {{3, three.slave}, {5, five.slave}, {7, seven.slave}});
+        QCOMPARE(link::devicePathForCom(3, data.path() + "/"), three.slave);
+
+        test::LinkFixture f{QStringList{}};
+        f.link.setDataFolder(data.path() + "/");
+        f.link.GetPorts();
+        QCOMPARE(f.link.state().PortList, QStringList({"3", "7"}));
+        QCOMPARE(f.comPorts.items(), QStringList({"3", "7"}));
+        QCOMPARE(f.comPorts.itemIndex(), -1);
+        ::close(held);
+    }
+
+    void noFreePortLeavesTheGroupEmpty()
+    {
+        QTemporaryDir data;
+        mapPorts(data.path(), {});
+        test::LinkFixture f{QStringList{}};
+        f.link.setDataFolder(data.path() + "/");
+        f.link.GetPorts();
+        QVERIFY(f.comPorts.items().isEmpty());
+        QVERIFY(f.view.errors.isEmpty());
+    }
+
+    void vanishedPortIsReportedOnceWithoutASpin()
+    {
+        auto pty = std::make_unique<Pty>();
+        const QString device = pty->slave;
+        link::QtSerialPort port([&](int) { return device; });
+        int errors = 0;
+        port.onError = [&](const QString&) {
+            ++errors;
+            port.close();
+        };
+        QByteArray received;
+        port.onData = [&](const QByteArray& b) { received += b; };
+        port.setComNumber(1);
+        port.open();
+        QVERIFY(port.isOpen());
+        QCOMPARE(::write(pty->master, "OK\r", 3), 3);
+        QTRY_COMPARE(received, QByteArray("OK\r"));
+
+        pty.reset(); // the far end goes away
+        QTRY_VERIFY(!port.isOpen());
+        // Give a spinning error stream time to show itself.
+        QTest::qWait(300);
+        QCOMPARE(errors, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialPosix)
+#include "test_serial_posix.moc"
