@@ -1,0 +1,174 @@
+#include "sim_client.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vandrel::tools::test {
+
+namespace {
+
+speed_t speedCode(int bitsPerSecond)
+{
+    switch (bitsPerSecond) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+} // namespace
+
+SimProcess::SimProcess(const QStringList& args, const QProcessEnvironment& environment)
+    : process_(std::make_unique<QProcess>())
+{
+    process_->setProcessEnvironment(environment);
+    process_->start(QStringLiteral(VANDREL_SIM_PATH), args);
+    if (!process_->waitForStarted(5000))
+        return;
+    QDeadlineTimer deadline(5000);
+    while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
+        process_->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    const QList<QByteArray> words = process_->readLine().trimmed().split(' ');
+    if (words.size() == 2 && words[0].startsWith("COM")) {
+        com_ = words[0].mid(3).toInt();
+        device_ = QString::fromLocal8Bit(words[1]);
+    }
+}
+
+SimProcess::~SimProcess()
+{
+    if (process_->state() != QProcess::NotRunning)
+        stop(SIGKILL);
+}
+
+int SimProcess::stop(int signal)
+{
+    if (process_->state() == QProcess::NotRunning)
+        return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+    ::kill(static_cast<pid_t>(process_->processId()), signal);
+    return waitForExit(5000);
+}
+
+int SimProcess::waitForExit(int timeoutMs)
+{
+    if (!process_->waitForFinished(timeoutMs) && process_->state() != QProcess::NotRunning)
+        return -1;
+    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+}
+
+SimPort::SimPort(const QString& device, int bitsPerSecond)
+{
+    fd_ = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ >= 0 && !setSpeed(bitsPerSecond)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+SimPort::~SimPort()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool SimPort::setSpeed(int bitsPerSecond)
+{
+    termios settings{};
+    if (::tcgetattr(fd_, &settings) != 0)
+        return false;
+    ::cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    return ::cfsetispeed(&settings, speedCode(bitsPerSecond)) == 0 &&
+        ::cfsetospeed(&settings, speedCode(bitsPerSecond)) == 0 && ::tcsetattr(fd_, TCSANOW, &settings) == 0;
+}
+
+void SimPort::send(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return;
+    }
+}
+
+QByteArray SimPort::readLine(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (const qsizetype cr = pending_.indexOf('\r'); cr >= 0) {
+            const QByteArray line = pending_.left(cr + 1);
+            pending_.remove(0, cr + 1);
+            return line;
+        }
+        if (deadline.hasExpired())
+            return {};
+        pending_ += readFor(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 20)));
+    }
+}
+
+QByteArray SimPort::readFor(int ms)
+{
+    QByteArray received = std::exchange(pending_, {});
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        pollfd fd{fd_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+            continue;
+        if (!(fd.revents & POLLIN))
+            break; // hung up: nothing more will come
+        char buffer[256];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, n);
+    }
+    return received;
+}
+
+bool SimPort::waitForHangUp(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        pollfd fd{fd_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(deadline.remainingTime())) > 0) {
+            if (fd.revents & (POLLHUP | POLLERR))
+                return true;
+            char buffer[256];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno == EIO))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool SimPort::enterCommandMode(int guardMs)
+{
+    QThread::msleep(static_cast<unsigned long>(guardMs + guardMs / 2));
+    send("+++");
+    return readLine(guardMs * 3 + 1000) == "OK\r";
+}
+
+QByteArray SimPort::command(const QByteArray& text)
+{
+    send(text + '\r');
+    return readLine(1000);
+}
+
+} // namespace vandrel::tools::test

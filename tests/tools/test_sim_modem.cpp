@@ -1,0 +1,336 @@
+// The simulated modem's AT command interpreter, driven by a clock the test moves by hand.
+
+#include "command_line.h"
+#include "modem.h"
+
+#include <QtTest>
+
+#include <string>
+
+using namespace vandrel::tools::sim;
+using namespace std::string_literals;
+
+namespace QTest {
+template <>
+char* toString(const std::string& text)
+{
+    return toString(QByteArray::fromStdString(text));
+}
+} // namespace QTest
+
+namespace {
+
+// A modem and the time it lives in.
+class ModemUnderTest {
+public:
+    explicit ModemUnderTest(const ModemParameters& start = {}, Modem::Faults faults = {})
+        : modem(start, std::move(faults), [this](const ModemParameters& p) {
+            ++storeCalls;
+            stored = p;
+            return storeWorks;
+        }, now)
+    {
+    }
+
+    void wait(int ms)
+    {
+        now += std::chrono::milliseconds(ms);
+        modem.advance(now);
+    }
+    void send(const std::string& bytes, bool atLineRate = true) { modem.receive(bytes, atLineRate, now); }
+
+    // What the modem sent since the last call; a switch of the serial rate shows as "<BD=n>".
+    std::string output()
+    {
+        std::string text;
+        for (const Modem::Output& item : modem.takeOutput())
+            text += item.newBaudCode >= 0 ? "<BD=" + std::to_string(item.newBaudCode) + ">" : item.bytes;
+        return text;
+    }
+
+    bool enterCommandMode()
+    {
+        const int guard = static_cast<int>(modem.parameters().gt);
+        wait(guard);
+        send("+++");
+        wait(guard);
+        return output() == "OK\r";
+    }
+
+    std::string command(const std::string& text)
+    {
+        send(text + "\r");
+        return output();
+    }
+
+    Modem::TimePoint now{};
+    ModemParameters stored;
+    int storeCalls = 0;
+    bool storeWorks = true;
+    Modem modem;
+};
+
+} // namespace
+
+class TestSimModem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void guardTime_data();
+    void guardTime();
+    void guardTimeFollowsGt();
+    void commands_data();
+    void commands();
+    void wrongRateInCommandModeIsIgnored();
+    void baudCodeChangesWhenCommandModeEnds();
+    void commandModeTimesOut();
+    void factoryReset();
+    void writeStoresTheCurrentValues();
+    void faults();
+    void recordableText_data();
+    void recordableText();
+};
+
+// Script steps: "wN" waits N ms, "s<bytes>" sends at the modem's rate,
+// "x<bytes>" sends at another rate. The guard time is the factory 1000 ms.
+void TestSimModem::guardTime_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("guard time both sides") << "w1000 s+++ w1000" << true;
+    QTest::newRow("right after power-up") << "s+++ w1000" << false;
+    QTest::newRow("silence before 1 ms short") << "w999 s+++ w1000" << false;
+    QTest::newRow("silence after 1 ms short") << "w1000 s+++ w999" << false;
+    QTest::newRow("answer once the guard time is full") << "w1000 s+++ w999 w1" << true;
+    QTest::newRow("data just before") << "w1000 sx s+++ w1000" << false;
+    QTest::newRow("data, then silence") << "w1000 sx w1000 s+++ w1000" << true;
+    QTest::newRow("byte within the guard time after") << "w1000 s+++ w500 sx w1000" << false;
+    QTest::newRow("four plusses") << "w1000 s++++ w1000" << false;
+    QTest::newRow("plusses spaced within the guard time") << "w1000 s+ w400 s+ w400 s+ w1000" << true;
+    QTest::newRow("plusses spread beyond the guard time") << "w1000 s+ w600 s+ w600 s+ w1000" << false;
+    QTest::newRow("a lone plus, silence, then +++") << "w1000 s+ w1000 s+++ w1000" << true;
+    QTest::newRow("wrong-rate garbage before") << "w1000 xz s+++ w1000" << false;
+    QTest::newRow("wrong-rate garbage after") << "w1000 s+++ w500 xz w1000" << false;
+    QTest::newRow("plusses at the wrong rate") << "w1000 x+++ w1000" << false;
+}
+
+void TestSimModem::guardTime()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, answered);
+
+    ModemUnderTest m;
+    for (const QString& step : script.split(' ')) {
+        const std::string rest = step.mid(1).toStdString();
+        if (step[0] == 'w')
+            m.wait(std::stoi(rest));
+        else
+            m.send(rest, step[0] == 's');
+    }
+    QCOMPARE(m.output(), answered ? std::string("OK\r") : std::string());
+    QCOMPARE(m.modem.inCommandMode(), answered);
+    if (answered)
+        QCOMPARE(m.modem.takeHandled(), std::vector<std::string>{"+++"});
+}
+
+void TestSimModem::guardTimeFollowsGt()
+{
+    ModemUnderTest m;
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATGT100"), "OK\r"s);
+    QCOMPARE(m.command("ATCN"), "OK\r"s);
+
+    m.wait(0x100);
+    m.send("+++");
+    m.wait(0x100 - 1);
+    QCOMPARE(m.output(), ""s);
+    m.wait(1);
+    QCOMPARE(m.output(), "OK\r"s);
+}
+
+void TestSimModem::commands_data()
+{
+    QTest::addColumn<std::string>("input");
+    QTest::addColumn<std::string>("replies");
+
+    QTest::newRow("factory values") << std::string("ATBD\rATCH\rATPL\rATEE\rATDL\rATGT\rATCT\r")
+                                    << std::string("3\rC\r4\r0\r0\r3E8\r64\r");
+    QTest::newRow("bare AT") << std::string("AT\r") << std::string("OK\r");
+    QTest::newRow("set then query") << std::string("ATCH11\rATCH\r") << std::string("OK\r11\r");
+    QTest::newRow("lower case and spaces") << std::string("atch 1a\rAt Pl 2\rat ch\rATPL\r")
+                                           << std::string("ERROR\rOK\rC\r2\r");
+    QTest::newRow("value in lower-case hex") << std::string("atdl ff\rATDL\r") << std::string("OK\rFF\r");
+    QTest::newRow("leading zeros") << std::string("ATDL00FF\rATDL\r") << std::string("OK\rFF\r");
+    QTest::newRow("spaces inside the value") << std::string("ATDL 12 34\rATDL\r") << std::string("OK\r1234\r");
+    QTest::newRow("bounds accepted")
+        << std::string("ATBD0\rATBD7\rATCHC\rATCH17\rATPL0\rATEE1\rATDLFFFF\rATGT2\rATGTCE4\rATCT2\rATCTFFFF\r")
+        << std::string("OK\rOK\rOK\rOK\rOK\rOK\rOK\rOK\rOK\rOK\rOK\r");
+    QTest::newRow("out of range")
+        << std::string("ATBD8\rATCHB\rATCH18\rATPL5\rATEE2\rATDL10000\rATGT1\rATGTCE5\rATCT1\rATCT10000\r")
+        << std::string("ERROR\rERROR\rERROR\rERROR\rERROR\rERROR\rERROR\rERROR\rERROR\rERROR\r");
+    QTest::newRow("refused value leaves the old one") << std::string("ATCH18\rATCH\r") << std::string("ERROR\rC\r");
+    QTest::newRow("not hexadecimal") << std::string("ATCHG\rATDL-1\rATDL1.0\r") << std::string("ERROR\rERROR\rERROR\r");
+    QTest::newRow("too large for any register") << std::string("ATDL100000000\r") << std::string("ERROR\r");
+    QTest::newRow("unknown command") << std::string("ATXX\rATID\r") << std::string("ERROR\rERROR\r");
+    QTest::newRow("not a command") << std::string("BD3\rATB\r\r\nATBD\r") << std::string("ERROR\rERROR\rERROR\rERROR\r");
+    QTest::newRow("overlong line") << std::string("ATDL") + std::string(100, '0') + "1\r" << std::string("ERROR\r");
+    QTest::newRow("key of 32 digits") << std::string("ATKY0123456789abcdef0123456789ABCDEF\r") << std::string("OK\r");
+    QTest::newRow("shorter key") << std::string("ATKY1\r") << std::string("OK\r");
+    QTest::newRow("key of 33 digits") << std::string("ATKY0123456789ABCDEF0123456789ABCDEF0\r") << std::string("ERROR\r");
+    QTest::newRow("key not hexadecimal") << std::string("ATKYXYZ\r") << std::string("ERROR\r");
+    QTest::newRow("key query reveals nothing") << std::string("ATKY1234\rATKY\r") << std::string("OK\rOK\r");
+    QTest::newRow("actions take no value") << std::string("ATWR1\rATRE1\rATCN1\r") << std::string("ERROR\rERROR\rERROR\r");
+}
+
+void TestSimModem::commands()
+{
+    QFETCH(std::string, input);
+    QFETCH(std::string, replies);
+
+    ModemUnderTest m;
+    QVERIFY(m.enterCommandMode());
+    m.send(input);
+    QCOMPARE(m.output(), replies);
+    QVERIFY(m.modem.inCommandMode());
+}
+
+void TestSimModem::wrongRateInCommandModeIsIgnored()
+{
+    ModemUnderTest m;
+    QVERIFY(m.enterCommandMode());
+    m.send("ATCH11\r", false);
+    QCOMPARE(m.output(), ""s);
+    QCOMPARE(m.command("ATCH"), "C\r"s);
+}
+
+void TestSimModem::baudCodeChangesWhenCommandModeEnds()
+{
+    ModemUnderTest m;
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATBD4"), "OK\r"s);
+    QCOMPARE(m.command("ATBD"), "4\r"s);
+    // The "OK" to CN still goes out at the old rate; only then does the rate change.
+    QCOMPARE(m.command("ATCN"), "OK\r<BD=4>"s);
+    QVERIFY(!m.modem.inCommandMode());
+
+    // Leaving with the code unchanged switches nothing.
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATCN"), "OK\r"s);
+
+    // AC puts the rate to work at once and stays in command mode.
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATBD3"), "OK\r"s);
+    QCOMPARE(m.command("ATAC"), "OK\r<BD=3>"s);
+    QVERIFY(m.modem.inCommandMode());
+}
+
+void TestSimModem::commandModeTimesOut()
+{
+    ModemUnderTest m;
+    QVERIFY(m.enterCommandMode());
+    m.wait(10000 - 1);
+    QVERIFY(m.modem.inCommandMode());
+    m.wait(1);
+    QVERIFY(!m.modem.inCommandMode());
+    QCOMPARE(m.command("ATCH"), ""s); // now transparent data
+
+    // Each valid command starts the time-out again; a refused one does not.
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATCT2"), "OK\r"s);
+    m.wait(150);
+    QCOMPARE(m.command("ATCH"), "C\r"s);
+    m.wait(150);
+    QCOMPARE(m.command("ATXX"), "ERROR\r"s);
+    m.wait(49);
+    QVERIFY(m.modem.inCommandMode());
+    m.wait(1);
+    QVERIFY(!m.modem.inCommandMode());
+    QVERIFY(!m.modem.nextDeadline());
+
+    // Timing out puts a changed baud code to work like CN does.
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATBD5"), "OK\r"s);
+    m.wait(200);
+    QCOMPARE(m.output(), "<BD=5>"s);
+}
+
+void TestSimModem::factoryReset()
+{
+    ModemParameters start;
+    start.bd = 4;
+    start.ch = 0x11;
+    start.gt = 0x100;
+    ModemUnderTest m(start);
+    QVERIFY(m.enterCommandMode());
+    m.send("ATPL2\rATEE1\rATDLFFFF\rATCT20\r");
+    m.output();
+    QCOMPARE(m.command("ATRE"), "OK\r"s);
+    m.send("ATBD\rATCH\rATPL\rATEE\rATDL\rATGT\rATCT\r");
+    QCOMPARE(m.output(), "3\rC\r4\r0\r0\r3E8\r64\r"s);
+    QCOMPARE(m.modem.parameters(), ModemParameters{});
+    QCOMPARE(m.storeCalls, 0); // not stored until WR
+    QCOMPARE(m.command("ATCN"), "OK\r<BD=3>"s);
+}
+
+void TestSimModem::writeStoresTheCurrentValues()
+{
+    ModemUnderTest m;
+    QVERIFY(m.enterCommandMode());
+    m.send("ATCH14\rATPL1\rATBD4\rATKY0123456789ABCDEF0123456789ABCDEF\r");
+    m.output();
+    QCOMPARE(m.command("ATWR"), "OK\r"s);
+    ModemParameters expected;
+    expected.ch = 0x14;
+    expected.pl = 1;
+    expected.bd = 4;
+    QCOMPARE(m.storeCalls, 1);
+    QCOMPARE(m.stored, expected);
+
+    // A store that fails is not reported as done.
+    m.storeWorks = false;
+    QCOMPARE(m.command("ATWR"), "ERROR\r"s);
+}
+
+void TestSimModem::faults()
+{
+    Modem::Faults faults;
+    faults.errorOn = {"CH", "WR"};
+    faults.silentOn = {"PL"};
+    ModemUnderTest m({}, faults);
+    QVERIFY(m.enterCommandMode());
+    m.modem.takeHandled();
+
+    QCOMPARE(m.command("ATCH11"), "ERROR\r"s);
+    QCOMPARE(m.command("atch"), "ERROR\r"s);
+    QCOMPARE(m.command("ATPL2"), ""s);
+    QCOMPARE(m.command("ATWR"), "ERROR\r"s);
+    QCOMPARE(m.storeCalls, 0);
+    QCOMPARE(m.modem.parameters(), ModemParameters{});
+    QCOMPARE(m.command("ATBD"), "3\r"s);
+    QCOMPARE(m.modem.takeHandled(), (std::vector<std::string>{"ATCH11", "atch", "ATPL2", "ATWR", "ATBD"}));
+}
+
+void TestSimModem::recordableText_data()
+{
+    QTest::addColumn<std::string>("raw");
+    QTest::addColumn<std::string>("recorded");
+
+    QTest::newRow("plain command") << std::string("ATCH11") << std::string("ATCH11");
+    QTest::newRow("key of 32 digits") << std::string("ATKY0123456789ABCDEF0123456789ABCDEF")
+                                      << std::string("ATKY<32 hex digits hidden>");
+    QTest::newRow("key with spaces, lower case") << std::string("at ky 12 3f") << std::string("at ky<4 hex digits hidden>");
+    QTest::newRow("key that is not hex") << std::string("ATKY12G4") << std::string("ATKY<4 characters hidden>");
+    QTest::newRow("key query") << std::string("ATKY") << std::string("ATKY");
+    QTest::newRow("control and high bytes") << std::string("\nAT\\CH\xE9") << std::string("\\x0AAT\\x5CCH\\xE9");
+}
+
+void TestSimModem::recordableText()
+{
+    QFETCH(std::string, raw);
+    QFETCH(std::string, recorded);
+    QCOMPARE(vandrel::tools::sim::recordableText(raw), recorded);
+}
+
+QTEST_APPLESS_MAIN(TestSimModem)
+#include "test_sim_modem.moc"

@@ -1,0 +1,408 @@
+// vandrel-sim as a program sees it: a serial port behind a pseudo-terminal, a port link and a state file.
+
+#include "sim_client.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using vandrel::tools::test::SimPort;
+using vandrel::tools::test::SimProcess;
+
+namespace {
+
+constexpr int kGuardMs = 100;
+const QByteArray kKey = "0123456789ABCDEF0123456789ABCDEF";
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSimProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readyLineAndPortLink_data();
+    void readyLineAndPortLink();
+    void portLinkConflicts();
+    void defaultFolders_data();
+    void defaultFolders();
+    void handshakeHonoursGuardTime();
+    void defaultGuardTimeIsOneSecond();
+    void wrongRateIsIgnored();
+    void baudChangeTakesEffectAfterCn();
+    void storedValuesSurviveRestart();
+    void damagedStateFileIsRefused_data();
+    void damagedStateFileIsRefused();
+    void recordHidesTheKey();
+    void vanishAfterHangsUpTheClient();
+    void errorAndSilentOn();
+    void noiseWhileIdle();
+    void splitReplies();
+    void badCommandLine_data();
+    void badCommandLine();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    // --com, the folders of this test and a short guard time, then `extra`.
+    QStringList args(int com, const QStringList& extra = {}) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestSimProcess::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+QStringList TestSimProcess::args(int com, const QStringList& extra) const
+{
+    return QStringList{"--com", QString::number(com), "--ports-dir", path("ports"), "--state", path("state.ini"),
+                       "--record", path("record.txt"), "--guard-ms", QString::number(kGuardMs)} +
+        extra;
+}
+
+void TestSimProcess::readyLineAndPortLink_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestSimProcess::readyLineAndPortLink()
+{
+    QFETCH(int, signal);
+    SimProcess sim(args(4));
+    QVERIFY(sim.ready());
+    QCOMPARE(sim.com(), 4);
+    QVERIFY(sim.device().startsWith("/dev/pts/"));
+    const QFileInfo link(path("ports/com4"));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(link.symLinkTarget(), sim.device());
+
+    QCOMPARE(sim.stop(signal), 0);
+    QVERIFY(!QFileInfo(path("ports/com4")).isSymLink());
+}
+
+void TestSimProcess::portLinkConflicts()
+{
+    QVERIFY(QDir().mkpath(path("ports")));
+    // Left behind by a simulator that was killed: replaced.
+    QVERIFY(QFile::link("/dev/pts/99999", path("ports/com2")));
+    SimProcess first(args(2));
+    QVERIFY(first.ready());
+    QCOMPARE(QFileInfo(path("ports/com2")).symLinkTarget(), first.device());
+
+    // Held by a running simulator: refused, and the link stays the first one's.
+    SimProcess second(args(2));
+    QVERIFY(!second.ready());
+    QCOMPARE(second.waitForExit(5000), 1);
+    QVERIFY(second.process().readAllStandardError().contains("COM2"));
+    QCOMPARE(QFileInfo(path("ports/com2")).symLinkTarget(), first.device());
+
+    // Not a link: the user's file, never touched.
+    QFile own(path("ports/com3"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("keep");
+    own.close();
+    SimProcess third(args(3));
+    QCOMPARE(third.waitForExit(5000), 1);
+    QCOMPARE(fileText(path("ports/com3")), QByteArray("keep"));
+
+    // Without --com the first free number: 1, then past the taken 2 and 3.
+    QStringList automatic = args(1);
+    automatic.remove(0, 2);
+    SimProcess fourth(automatic);
+    SimProcess fifth(automatic);
+    QCOMPARE(fourth.com(), 1);
+    QCOMPARE(fifth.com(), 4);
+    QCOMPARE(QFileInfo(path("ports/com4")).symLinkTarget(), fifth.device());
+}
+
+void TestSimProcess::defaultFolders_data()
+{
+    QTest::addColumn<QString>("xdgDataHome");
+    QTest::addColumn<QString>("dataFolder"); // below the test folder
+
+    QTest::newRow("XDG_DATA_HOME") << "xdg" << "xdg/Hollin/Tarnfield/";
+    QTest::newRow("relative XDG_DATA_HOME falls back to HOME") << "relative" << "home/.local/share/Hollin/Tarnfield/";
+    QTest::newRow("no XDG_DATA_HOME") << "" << "home/.local/share/Hollin/Tarnfield/";
+}
+
+void TestSimProcess::defaultFolders()
+{
+    QFETCH(QString, xdgDataHome);
+    QFETCH(QString, dataFolder);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", path("home"));
+    environment.remove("XDG_DATA_HOME");
+    if (xdgDataHome == "relative")
+        environment.insert("XDG_DATA_HOME", "relative/share");
+    else if (!xdgDataHome.isEmpty())
+        environment.insert("XDG_DATA_HOME", path(xdgDataHome));
+
+    SimProcess sim({"--com", "7", "--guard-ms", QString::number(kGuardMs)}, environment);
+    QVERIFY(sim.ready());
+    QCOMPARE(QFileInfo(path(dataFolder + "ports/com7")).symLinkTarget(), sim.device());
+
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATCH12"), "OK\r");
+    QCOMPARE(port.command("ATWR"), "OK\r");
+    QVERIFY(fileText(path(dataFolder + "sim/com7.ini")).contains("CH=12\n"));
+}
+
+void TestSimProcess::handshakeHonoursGuardTime()
+{
+    SimProcess sim(args(1));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.isOpen());
+
+    QThread::msleep(kGuardMs * 3 / 2);
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    port.send("+++");
+    QCOMPARE(port.readLine(2000), "OK\r");
+    QVERIFY2(sinceSent.elapsed() >= kGuardMs, "OK came before the guard time after +++");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+
+    // "+++" right behind other data is data too.
+    QThread::msleep(kGuardMs * 3 / 2);
+    port.send("x+++");
+    QCOMPARE(port.readFor(kGuardMs * 4), "");
+    QVERIFY(port.enterCommandMode(kGuardMs));
+}
+
+void TestSimProcess::defaultGuardTimeIsOneSecond()
+{
+    QStringList moduleDefaults = args(1);
+    moduleDefaults.remove(moduleDefaults.indexOf("--guard-ms"), 2);
+    SimProcess sim(moduleDefaults);
+    SimPort port(sim.device(), 9600);
+
+    QThread::msleep(1100);
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    port.send("+++");
+    QCOMPARE(port.readLine(3000), "OK\r");
+    QVERIFY(sinceSent.elapsed() >= 1000);
+    QCOMPARE(port.command("ATGT"), "3E8\r");
+    QCOMPARE(port.command("ATCT"), "64\r");
+}
+
+void TestSimProcess::wrongRateIsIgnored()
+{
+    SimProcess sim(args(1));
+    SimPort port(sim.device(), 19200);
+
+    QThread::msleep(kGuardMs * 3 / 2);
+    port.send("+++");
+    QCOMPARE(port.readFor(kGuardMs * 4), "");
+
+    QVERIFY(port.setSpeed(9600));
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QVERIFY(port.setSpeed(19200));
+    port.send("ATCH11\r");
+    QCOMPARE(port.readFor(300), "");
+    QVERIFY(port.setSpeed(9600));
+    QCOMPARE(port.command("ATCH"), "C\r");
+}
+
+void TestSimProcess::baudChangeTakesEffectAfterCn()
+{
+    SimProcess sim(args(1));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATBD4"), "OK\r");
+    QCOMPARE(port.command("ATBD"), "4\r"); // still at 9600 until CN
+    QCOMPARE(port.command("ATCN"), "OK\r"); // readable at the old rate
+
+    QThread::msleep(kGuardMs * 3 / 2);
+    port.send("+++");
+    QCOMPARE(port.readFor(kGuardMs * 4), "");
+
+    QVERIFY(port.setSpeed(19200));
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATBD"), "4\r");
+}
+
+void TestSimProcess::storedValuesSurviveRestart()
+{
+    {
+        SimProcess sim(args(5));
+        SimPort port(sim.device(), 9600);
+        QVERIFY(port.enterCommandMode(kGuardMs));
+        for (const QByteArray& command : {QByteArray("ATCH11"), QByteArray("ATPL2"), "ATKY" + kKey,
+                                          QByteArray("ATEE1"), QByteArray("ATBD4"), QByteArray("ATWR")})
+            QCOMPARE(port.command(command), "OK\r");
+        // Set after the store: lost with the restart.
+        QCOMPARE(port.command("ATDL1234"), "OK\r");
+        QCOMPARE(port.command("ATCN"), "OK\r");
+        QCOMPARE(sim.stop(SIGTERM), 0);
+    }
+    const QByteArray stored = fileText(path("state.ini"));
+    QVERIFY(stored.contains("CH=11\n"));
+    QVERIFY(!stored.contains("0123456789"));
+
+    {
+        SimProcess sim(args(5));
+        SimPort port(sim.device(), 19200);
+        QVERIFY(port.enterCommandMode(kGuardMs));
+        QCOMPARE(port.command("ATCH"), "11\r");
+        QCOMPARE(port.command("ATPL"), "2\r");
+        QCOMPARE(port.command("ATEE"), "1\r");
+        QCOMPARE(port.command("ATDL"), "0\r");
+        // RE brings the factory values back but stores nothing by itself.
+        QCOMPARE(port.command("ATRE"), "OK\r");
+        QCOMPARE(port.command("ATCH"), "C\r");
+        QCOMPARE(sim.stop(SIGTERM), 0);
+    }
+    QCOMPARE(fileText(path("state.ini")), stored);
+
+    // Start options win over the stored values.
+    SimProcess sim(args(5, {"--channel", "14", "--power", "0", "--baud-code", "3"}));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATCH"), "14\r");
+    QCOMPARE(port.command("ATPL"), "0\r");
+    QCOMPARE(port.command("ATEE"), "1\r");
+}
+
+void TestSimProcess::damagedStateFileIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("value out of range") << QByteArray("[Stored]\nCH=18\n");
+    QTest::newRow("unknown key") << QByteArray("[Stored]\nBD=3\nXX=1\n");
+    QTest::newRow("not hexadecimal") << QByteArray("PL=four\n");
+}
+
+void TestSimProcess::damagedStateFileIsRefused()
+{
+    QFETCH(QByteArray, content);
+    QFile file(path("state.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    SimProcess sim(args(6));
+    QVERIFY(!sim.ready());
+    QCOMPARE(sim.waitForExit(5000), 1);
+    QVERIFY(sim.process().readAllStandardError().contains(path("state.ini").toLocal8Bit()));
+    QVERIFY(!QFileInfo(path("ports/com6")).isSymLink());
+    QCOMPARE(fileText(path("state.ini")), content);
+}
+
+void TestSimProcess::recordHidesTheKey()
+{
+    SimProcess sim(args(1));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATCH11"), "OK\r");
+    QCOMPARE(port.command("at ky " + kKey.toLower()), "OK\r");
+    QCOMPARE(port.command("ATKY"), "OK\r");
+    QCOMPARE(port.command("ATWR"), "OK\r");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+    QCOMPARE(sim.stop(SIGTERM), 0);
+
+    QCOMPARE(fileText(path("record.txt")), "+++\nATCH11\nat ky<32 hex digits hidden>\nATKY\nATWR\nATCN\n");
+    const QByteArray everything = sim.process().readAll() + sim.process().readAllStandardError() +
+        fileText(path("state.ini")) + fileText(path("record.txt"));
+    QVERIFY(!everything.toUpper().contains(kKey.left(8)));
+}
+
+void TestSimProcess::vanishAfterHangsUpTheClient()
+{
+    SimProcess sim(args(1, {"--vanish-after", "2"}));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs)); // command 1
+    QCOMPARE(port.command("ATCH"), "C\r");    // command 2 is still answered
+    QVERIFY(port.waitForHangUp(3000));
+    QCOMPARE(sim.waitForExit(5000), 0);
+    QVERIFY(!QFileInfo(path("ports/com1")).isSymLink());
+    QVERIFY(!SimPort(sim.device(), 9600).isOpen());
+}
+
+void TestSimProcess::errorAndSilentOn()
+{
+    SimProcess sim(args(1, {"--error-on", "ch", "--silent-on", "PL"}));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATCH"), "ERROR\r");
+    QCOMPARE(port.command("ATCH11"), "ERROR\r");
+    port.send("ATPL2\r");
+    QCOMPARE(port.readFor(300), "");
+    QCOMPARE(port.command("ATBD"), "3\r");
+}
+
+void TestSimProcess::noiseWhileIdle()
+{
+    SimProcess sim(args(1, {"--noise", "--seed", "7"}));
+    SimPort port(sim.device(), 9600);
+    const QByteArray noise = port.readFor(2500);
+    QVERIFY(!noise.isEmpty());
+    QVERIFY(!noise.contains('\r'));
+
+    // In command mode the line is quiet, apart from the answers.
+    QThread::msleep(kGuardMs * 3 / 2);
+    port.send("+++");
+    QVERIFY(port.readLine(2000).endsWith("OK\r"));
+    QCOMPARE(port.readFor(1600), "");
+    QCOMPARE(port.command("ATCH"), "C\r");
+}
+
+void TestSimProcess::splitReplies()
+{
+    SimProcess sim(args(1, {"--split"}));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    QCOMPARE(port.command("ATXX"), "ERROR\r");
+    // Six bytes with a gap of a few ms after each but the last.
+    QVERIFY(sinceSent.elapsed() >= 5 * 4);
+}
+
+void TestSimProcess::badCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("COM0") << QStringList{"--com", "0"};
+    QTest::newRow("COM51") << QStringList{"--com", "51"};
+    QTest::newRow("com not a number") << QStringList{"--com=x"};
+    QTest::newRow("value missing") << QStringList{"--com"};
+    QTest::newRow("baud code 8") << QStringList{"--baud-code", "8"};
+    QTest::newRow("channel B") << QStringList{"--channel", "B"};
+    QTest::newRow("channel 18") << QStringList{"--channel", "18"};
+    QTest::newRow("power 5") << QStringList{"--power", "5"};
+    QTest::newRow("guard 1 ms") << QStringList{"--guard-ms", "1"};
+    QTest::newRow("command of one letter") << QStringList{"--error-on", "C"};
+    QTest::newRow("error and silent on one command") << QStringList{"--error-on", "CH", "--silent-on", "ch"};
+    QTest::newRow("vanish after 0") << QStringList{"--vanish-after", "0"};
+    QTest::newRow("unknown option") << QStringList{"--bogus"};
+}
+
+void TestSimProcess::badCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    SimProcess sim(arguments + QStringList{"--ports-dir", path("ports")});
+    QVERIFY(!sim.ready());
+    QCOMPARE(sim.waitForExit(5000), 2);
+    QVERIFY(sim.process().readAllStandardError().startsWith("vandrel-sim: "));
+    QVERIFY(!QFileInfo::exists(path("ports")));
+}
+
+QTEST_GUILESS_MAIN(TestSimProcess)
+#include "test_sim_process.moc"

@@ -1,0 +1,49 @@
+#include "hex_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace vandrel::tools::sim {
+
+namespace {
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string formatHex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+bool isHexDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return hexDigitValue(c) >= 0; });
+}
+
+std::optional<unsigned> parseHex(std::string_view text)
+{
+    if (!isHexDigits(text))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
+        if (value > UINT32_MAX)
+            return std::nullopt;
+    }
+    return static_cast<unsigned>(value);
+}
+
+} // namespace vandrel::tools::sim

@@ -1,0 +1,86 @@
+#pragma once
+// The AT command interpreter of one XBee-PRO module, driven by received bytes and the clock.
+
+#include "modem_parameters.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrel::tools::sim {
+
+class Modem {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+
+    // Commands (two upper-case letters) that misbehave on purpose, for tests.
+    struct Faults {
+        std::set<std::string> errorOn;  // answered "ERROR\r", not carried out
+        std::set<std::string> silentOn; // not carried out and not answered
+    };
+
+    // Called by ATWR with the values to keep; false makes ATWR answer "ERROR".
+    using StoreFunction = std::function<bool(const ModemParameters&)>;
+
+    // What the modem sends, in order. An item either carries bytes, sent at
+    // the serial rate in effect, or (newBaudCode >= 0) switches that rate once
+    // everything before it has gone out.
+    struct Output {
+        std::string bytes;
+        int newBaudCode = -1;
+    };
+
+    Modem(const ModemParameters& start, Faults faults, StoreFunction store, TimePoint powerOn);
+
+    // Bytes that arrived at `now`. With atLineRate false they came at another
+    // speed than the modem's: they carry no command but still break the
+    // silence that "+++" needs around it.
+    void receive(std::string_view bytes, bool atLineRate, TimePoint now);
+
+    // Runs what falls due by `now`: the entry into command mode once the
+    // guard time after "+++" has passed, and the command-mode time-out.
+    void advance(TimePoint now);
+
+    // When advance next has something to do; empty when only bytes can wake it.
+    std::optional<TimePoint> nextDeadline() const;
+
+    std::vector<Output> takeOutput();
+    // The recordable text (see recordableText) of every command handled since
+    // the last call, "+++" included.
+    std::vector<std::string> takeHandled();
+
+    bool inCommandMode() const { return commandMode_; }
+    const ModemParameters& parameters() const { return parameters_; }
+
+private:
+    std::chrono::milliseconds guardTime() const;
+    void dataByte(char c, TimePoint now);
+    void commandByte(char c, TimePoint now);
+    void handleLine(TimePoint now);
+    std::optional<std::string> execute(const std::string& name, const std::string& value);
+    void enterCommandMode(TimePoint at);
+    void leaveCommandMode();
+    void applyBaudCode();
+    void send(std::string bytes);
+
+    ModemParameters parameters_;
+    Faults faults_;
+    StoreFunction store_;
+    unsigned lineBaudCode_;        // the rate the serial side runs at, once queued output has gone
+    TimePoint lastInput_;          // the last byte received at any speed
+    TimePoint firstPlus_{};
+    int plusCount_ = 0;            // 3: "+++" seen, waiting for the guard time after it
+    bool commandMode_ = false;
+    TimePoint commandDeadline_{};
+    std::string line_;             // the command line typed so far
+    bool lineOverflow_ = false;
+    std::vector<Output> output_;
+    std::vector<std::string> handled_;
+};
+
+} // namespace vandrel::tools::sim

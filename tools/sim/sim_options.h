@@ -1,0 +1,42 @@
+#pragma once
+// The command line of vandrel-sim.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vandrel::tools::sim {
+
+struct SimOptions {
+    int com = 0;              // the port number to map; 0 = the first free one
+    std::string portsDir;     // empty = DataFolder + "ports/"
+    std::string statePath;    // empty = DataFolder + "sim/com<N>.ini"
+    std::string recordPath;   // empty = no record
+    std::set<std::string> errorOn;
+    std::set<std::string> silentOn;
+    bool noise = false;
+    std::optional<std::uint64_t> seed;
+    bool split = false;
+    int vanishAfter = 0;      // 0 = never
+    // Start values that win over the stored ones.
+    std::optional<unsigned> baudCode;
+    std::optional<unsigned> channel;
+    std::optional<unsigned> power;
+    std::optional<unsigned> guardMs;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    SimOptions options;
+    std::string error; // not empty when the command line is not usable
+};
+
+// Reads the arguments after the program name. Options take their value as the
+// next argument or after "=" ("--com 3", "--com=3").
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+std::string usageText();
+
+} // namespace vandrel::tools::sim
