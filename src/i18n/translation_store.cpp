@@ -1,0 +1,177 @@
+#include "i18n/translation_store.h"
+
+#include "i18n/builtin_table.h"
+#include "i18n/comma_text.h"
+#include "i18n/languages.h"
+#include "i18n/translation_file.h"
+
+namespace vandrel::i18n {
+
+namespace {
+
+// Components whose texts are not the table's business: the trace keeps the
+// lines as written, and each language item always shows its own language.
+const QStringList kDoNotTranslate = {
+    QStringLiteral("TraceMemo"),  QStringLiteral("ApdDataPacket1"), QStringLiteral("TBXLang1"),
+    QStringLiteral("TBXLang15"),  QStringLiteral("TBXLang13"),      QStringLiteral("TBXLang9"),
+    QStringLiteral("TBXLang4"),   QStringLiteral("TBXLang5"),       QStringLiteral("TBXLang3"),
+    QStringLiteral("TBXLang7"),   QStringLiteral("TBXLang6"),       QStringLiteral("TBXLang2"),
+    QStringLiteral("TBXLang16"),  QStringLiteral("TBXLang14"),      QStringLiteral("TBXLang12"),
+    QStringLiteral("TBXLang11"),  QStringLiteral("TBXLang10"),      QStringLiteral("TBXLang8"),
+    QStringLiteral("TBXLang17"),  QStringLiteral("ComPort"),        QStringLiteral("IconFontsImageCollection1"),
+    QStringLiteral("VirtualImageList1"),
+};
+
+// Single properties kept out of translation, as component.property.
+const QStringList kSmartExcludeProps = {QStringLiteral("TfrmMain.Font"), QStringLiteral("TraceCheckbox.Caption")};
+
+// Rows of these properties are dropped whenever a table is loaded.
+const QStringList kExcludedProperties = {
+    QStringLiteral("Category"),      QStringLiteral("SecondaryShortCuts"), QStringLiteral("HelpKeyword"),
+    QStringLiteral("InitialDir"),    QStringLiteral("ActivePage"),         QStringLiteral("ImeName"),
+    QStringLiteral("DefaultExt"),    QStringLiteral("FileName"),           QStringLiteral("FieldName"),
+    QStringLiteral("PickList"),      QStringLiteral("DisplayFormat"),      QStringLiteral("EditMask"),
+    QStringLiteral("KeyList"),       QStringLiteral("LookupDisplayFields"), QStringLiteral("DropDownSpecRow"),
+    QStringLiteral("TableName"),     QStringLiteral("DatabaseName"),       QStringLiteral("IndexName"),
+    QStringLiteral("MasterFields"),  QStringLiteral("SQL"),                QStringLiteral("DeleteSQL"),
+    QStringLiteral("UpdateSQL"),     QStringLiteral("ModifySQL"),          QStringLiteral("KeyFields"),
+    QStringLiteral("LookupKeyFields"), QStringLiteral("LookupResultField"), QStringLiteral("DataField"),
+    QStringLiteral("KeyField"),      QStringLiteral("ListField"),          QStringLiteral("CharSet"),
+};
+
+// A row key "Component.Property" split at its first dot; property is empty
+// for a key without one.
+struct PropertyKey {
+    QString component;
+    QString property;
+};
+
+PropertyKey splitKey(const QString& key)
+{
+    const qsizetype dot = key.indexOf(u'.');
+    if (dot < 0)
+        return {key, {}};
+    return {key.left(dot), key.mid(dot + 1)};
+}
+
+// The component a row names, or nullptr when the row is not to be applied:
+// the window has no such component, or it is kept out of translation.
+TranslatableComponent* target(ComponentRegistry& window, const QString& component, const QString& property)
+{
+    if (kDoNotTranslate.contains(component, Qt::CaseInsensitive)
+        || kSmartExcludeProps.contains(component + u'.' + property, Qt::CaseInsensitive))
+        return nullptr;
+    if (component.compare(QLatin1String(kMainWindowClass), Qt::CaseInsensitive) == 0)
+        return window.window();
+    return window.findComponent(component);
+}
+
+// Calls apply(component, property, cell) for each row "Component.Property"
+// whose cell of the language is non-empty and whose component is there and
+// not kept out of translation.
+template <typename Apply>
+void forEachPropertyRow(const QList<TranslationRow>& rows, int language, ComponentRegistry& window, Apply apply)
+{
+    for (const TranslationRow& row : rows) {
+        const QString text = row.cell(language);
+        const PropertyKey key = splitKey(row.key);
+        if (text.isEmpty() || key.property.isEmpty())
+            continue;
+        if (TranslatableComponent* component = target(window, key.component, key.property))
+            apply(*component, key.property, text);
+    }
+}
+
+void dropExcludedProperties(TranslationTable& table)
+{
+    for (QList<TranslationRow>& rows : table.sections) {
+        rows.removeIf([](const TranslationRow& row) {
+            const qsizetype dot = row.key.lastIndexOf(u'.');
+            return dot >= 0 && kExcludedProperties.contains(row.key.mid(dot + 1), Qt::CaseInsensitive);
+        });
+    }
+}
+
+} // namespace
+
+TranslationStore::TranslationStore() : fileName_(QLatin1String(kTranslationFileName))
+{
+    setTable(builtinTable(), builtinLanguageNames());
+}
+
+void TranslationStore::setTable(TranslationTable table, QStringList langNames)
+{
+    dropExcludedProperties(table);
+    table_ = std::move(table);
+    langNames_ = std::move(langNames);
+}
+
+QString TranslationStore::GetTextOrDefault(const QString& key) const
+{
+    const TranslationRow* row = table_.findRow(Section::Strings, key, Qt::CaseInsensitive);
+    if (!row)
+        return {};
+    const QString text = row->cell(active_);
+    return text.isEmpty() ? row->cell(kEnglish) : text;
+}
+
+void TranslationStore::SetActiveLanguage(int n, ComponentRegistry& window)
+{
+    if (n == active_ || n < 1 || n > NumOfLanguages())
+        return;
+    active_ = n;
+    apply(n, window);
+}
+
+void TranslationStore::apply(int language, ComponentRegistry& window) const
+{
+    // Captions have no fallback: an empty cell leaves whatever is shown.
+    for (const TranslationRow& row : table_.rows(Section::Captions)) {
+        const QString text = row.cell(language);
+        if (text.isEmpty())
+            continue;
+        if (TranslatableComponent* component = target(window, row.key, QStringLiteral("Caption")))
+            component->setCaption(text);
+    }
+
+    // Hints, display labels and fonts are not applied: the window shows no
+    // hints from the table and keeps its font in every language.
+
+    // A list is replaced only when it differs, so that the selection of a
+    // radio group survives every change of language.
+    forEachPropertyRow(table_.rows(Section::MultiLines), language, window,
+                       [](TranslatableComponent& component, const QString& property, const QString& text) {
+                           const std::optional<QStringList> current = component.items(property);
+                           if (current && toCommaText(*current) != text)
+                               component.setItems(property, fromCommaText(text));
+                       });
+
+    forEachPropertyRow(table_.rows(Section::OtherStrings), language, window,
+                       [](TranslatableComponent& component, const QString& property, const QString& text) {
+                           const std::optional<QString> current = component.stringProperty(property);
+                           if (current && *current != text)
+                               component.setStringProperty(property, text);
+                       });
+
+    // The dialog captions and the strings are read by key when needed.
+}
+
+LoadResult TranslationStore::LoadAllFromFile(const QString& path, ComponentRegistry& window)
+{
+    LoadResult result;
+    std::optional<QList<TranslationSet>> sets = readTranslationFile(path, &result.message);
+    if (!sets)
+        return result;
+    for (TranslationSet& set : *sets) {
+        if (set.windowClass.compare(QLatin1String(kMainWindowClass), Qt::CaseInsensitive) != 0)
+            continue;
+        setTable(std::move(set.table), std::move(set.languageNames));
+        apply(active_, window);
+        result.status = LoadResult::Status::Loaded;
+        return result;
+    }
+    result.status = LoadResult::Status::NoSetForWindow;
+    return result;
+}
+
+} // namespace vandrel::i18n

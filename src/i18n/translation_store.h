@@ -1,0 +1,69 @@
+#pragma once
+// The translation table of the main window: text lookup by key, the active
+// language and applying it to the window, and replacing the table from a
+// translation file.
+
+#include "i18n/component_registry.h"
+#include "i18n/translation_table.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vandrel::i18n {
+
+struct LoadResult {
+    enum class Status {
+        Loaded,         // the file's set for the main window replaced the table
+        NoSetForWindow, // the file is sound but holds no set for the main window; nothing changed
+        Failed,         // the file could not be read or is damaged; nothing changed
+    };
+    Status status = Status::Failed;
+    // When Failed: one sentence naming the file, for the window to show once.
+    QString message;
+
+    bool failed() const { return status == Status::Failed; }
+};
+
+class TranslationStore {
+public:
+    // The built-in table with its 17 languages; language 1 active, nothing
+    // applied yet, file name the bare "Vandrel.sib" (never looked for).
+    TranslationStore();
+
+    // The strings-section text of key (letter case ignored) in the active
+    // language, else in language 1, else the empty text.
+    QString GetTextOrDefault(const QString& key) const;
+
+    int ActiveLanguage() const { return active_; }
+    // Makes language n active and applies its column to the window: captions
+    // (an empty cell keeps the current text), item lists and other strings.
+    // Does nothing at all when n is already active or outside 1..NumOfLanguages.
+    void SetActiveLanguage(int n, ComponentRegistry& window);
+
+    QString FileName() const { return fileName_; }
+    // Only records the name; nothing is read.
+    void SetFileName(const QString& fileName) { fileName_ = fileName; }
+
+    // Reads the translation file at path. When it holds a set for "TfrmMain",
+    // that set replaces the whole table and the language names, and the active
+    // language's column is applied to the window at once (the active language
+    // itself does not change). A file without such a set, or one that cannot
+    // be read or is damaged, changes nothing.
+    LoadResult LoadAllFromFile(const QString& path, ComponentRegistry& window);
+
+    int NumOfLanguages() const { return int(langNames_.size()); }
+    QStringList LangNames() const { return langNames_; }
+
+    const TranslationTable& table() const { return table_; }
+
+private:
+    void setTable(TranslationTable table, QStringList langNames);
+    void apply(int language, ComponentRegistry& window) const;
+
+    TranslationTable table_;
+    QStringList langNames_;
+    int active_ = 1;
+    QString fileName_;
+};
+
+} // namespace vandrel::i18n

@@ -1,0 +1,152 @@
+#include "i18n/translation_table.h"
+
+namespace vandrel::i18n {
+
+QString sectionName(Section section)
+{
+    static const std::array<const char*, kSectionCount> names = {
+        "stCaptions_Unicode",     "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
+        "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
+        "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode",
+    };
+    return QString::fromLatin1(names[std::size_t(section)]);
+}
+
+QString TranslationRow::cell(int language) const
+{
+    return language >= 1 && language <= cells.size() ? cells.at(language - 1) : QString();
+}
+
+const TranslationRow* TranslationTable::findRow(Section s, QStringView key, Qt::CaseSensitivity cs) const
+{
+    for (const TranslationRow& row : rows(s)) {
+        if (QStringView(row.key).compare(key, cs) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+TableParser::TableParser(int languageCount)
+{
+    table_.languageCount = languageCount;
+}
+
+bool TableParser::fail(const QString& why)
+{
+    error_ = why;
+    return false;
+}
+
+bool TableParser::addLine(QStringView line)
+{
+    if (!error_.isEmpty())
+        return false;
+    if (line.isEmpty())
+        return true;
+
+    if (!line.contains(kCellDelimiter)) {
+        for (int s = 0; s < kSectionCount; ++s) {
+            if (line != sectionName(Section(s)))
+                continue;
+            if (s != nextSection_) {
+                return fail(s < nextSection_ ? QStringLiteral("section %1 is repeated or out of order").arg(line)
+                                             : QStringLiteral("section %1 is missing before %2")
+                                                   .arg(sectionName(Section(nextSection_)), line));
+            }
+            ++nextSection_;
+            return true;
+        }
+        return fail(QStringLiteral("\"%1\" is neither a section header nor a row").arg(line.left(60)));
+    }
+
+    if (nextSection_ == 0)
+        return fail(QStringLiteral("a row stands before the first section header"));
+    const qsizetype delimiters = line.count(kCellDelimiter);
+    if (delimiters != table_.languageCount + 1)
+        return fail(QStringLiteral("the row has %1 delimiters instead of %2").arg(delimiters).arg(table_.languageCount + 1));
+    if (!line.endsWith(kCellDelimiter))
+        return fail(QStringLiteral("the row does not end with a delimiter"));
+
+    const QList<QStringView> parts = line.chopped(1).split(kCellDelimiter);
+    if (parts.first().isEmpty())
+        return fail(QStringLiteral("the row has no key"));
+    TranslationRow row;
+    row.key = parts.first().toString();
+    row.cells.reserve(table_.languageCount);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        row.cells.append(parts.at(i).toString());
+    table_.rows(Section(nextSection_ - 1)).append(std::move(row));
+    return true;
+}
+
+bool TableParser::finish()
+{
+    if (!error_.isEmpty())
+        return false;
+    if (nextSection_ < kSectionCount)
+        return fail(QStringLiteral("section %1 is missing").arg(sectionName(Section(nextSection_))));
+    return true;
+}
+
+QList<QStringView> splitLines(QStringView text, bool* complete)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype lf = text.indexOf(u'\n', start);
+        if (lf < 0)
+            break;
+        qsizetype end = lf;
+        if (end > start && text.at(end - 1) == u'\r')
+            --end;
+        lines.append(text.sliced(start, end - start));
+        start = lf + 1;
+    }
+    *complete = start == text.size();
+    if (!*complete)
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+std::optional<TranslationTable> parseTableText(QStringView text, int languageCount, QString* error)
+{
+    bool complete = false;
+    const QList<QStringView> lines = splitLines(text, &complete);
+    TableParser parser(languageCount);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!parser.addLine(lines.at(i))) {
+            if (error)
+                *error = QStringLiteral("line %1: %2").arg(i + 1).arg(parser.error());
+            return std::nullopt;
+        }
+    }
+    if (!complete) {
+        if (error)
+            *error = QStringLiteral("line %1: the text ends without a line end").arg(lines.size());
+        return std::nullopt;
+    }
+    if (!parser.finish()) {
+        if (error)
+            *error = parser.error();
+        return std::nullopt;
+    }
+    return parser.takeTable();
+}
+
+QString formatTable(const TranslationTable& table)
+{
+    QString text;
+    const QString lineEnd = QStringLiteral("\r\n");
+    for (int s = 0; s < kSectionCount; ++s) {
+        text += sectionName(Section(s)) + lineEnd;
+        for (const TranslationRow& row : table.rows(Section(s))) {
+            text += row.key + kCellDelimiter;
+            for (int n = 1; n <= table.languageCount; ++n)
+                text += row.cell(n) + kCellDelimiter;
+            text += lineEnd;
+        }
+    }
+    return text;
+}
+
+} // namespace vandrel::i18n

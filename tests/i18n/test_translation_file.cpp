@@ -1,0 +1,300 @@
+// The translation file: written by vandrel-sibtool, read back into the store,
+// and every way in which a file may be unusable.
+
+#include "i18n/builtin_table.h"
+#include "i18n/translation_file.h"
+#include "i18n/translation_store.h"
+#include "i18n/fake_window.h"
+
+#include <QtTest>
+
+using namespace vandrel::i18n;
+using vandrel::i18n::testing::FakeWindow;
+
+class TestTranslationFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    static QByteArray builtinFile() { return formatTranslationFile({builtinTranslationSet()}); }
+
+    static int runTool(const QStringList& args)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(VANDREL_SIBTOOL), args);
+        if (!tool.waitForFinished(20000))
+            return -1;
+        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    }
+
+    // What a translator might write by hand: a BOM, bare LF line ends, three
+    // languages, and rows the program must not apply.
+    static QByteArray translatorsFile()
+    {
+        return QStringLiteral(
+                   "\uFEFFVandrel translation file 1\n"
+                   "\n"
+                   "#set TfrmAbout\n#languages\1English\1\n"
+                   "stCaptions_Unicode\nAboutLabel\1About\1\nstHints_Unicode\nstDisplayLabels_Unicode\n"
+                   "stFonts_Unicode\nstMultiLines_Unicode\nstDlgsCaptions_Unicode\nstStrings_Unicode\n"
+                   "stOtherStrings_Unicode\nstLocales_Unicode\nstCollections_Unicode\nstCharSets_Unicode\n#end\n"
+                   "#set TfrmMain\n"
+                   "#languages\1English\1Hungarian\1Esperanto\1\n"
+                   "stCaptions_Unicode\n"
+                   "TraceLabel\1Trace\1Nyomkövetés\1Spuro\1\n"
+                   "TBXLang3\1X\1Y\1Z\1\n"
+                   "TraceMemo\1X\1Y\1Z\1\n"
+                   "TraceCheckbox\1X\1Y\1Z\1\n"
+                   "stHints_Unicode\nstDisplayLabels_Unicode\nstFonts_Unicode\n"
+                   "stMultiLines_Unicode\n"
+                   "Channels.Items\1\1\1C,D\1\n"
+                   "Channels.PickList\1a,b\1a,b\1a,b\1\n"
+                   "stDlgsCaptions_Unicode\n"
+                   "stStrings_Unicode\n"
+                   "IDS_86\1Not a valid port\1Érvénytelen port\1\1\n"
+                   "stOtherStrings_Unicode\n"
+                   "SpTBXToolbar1.HelpKeyword\1k\1k\1k\1\n"
+                   "stLocales_Unicode\nstCollections_Unicode\nstCharSets_Unicode\n"
+                   "#end")
+            .toUtf8();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void toolWritesTheBuiltinTableAndTheStoreReadsItBack()
+    {
+        const QString path = dir_.filePath(QStringLiteral("Vandrel.sib"));
+        QFile::remove(path);
+        QCOMPARE(runTool({path}), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.startsWith("Vandrel translation file 1\r\n#set TfrmMain\r\n#languages\1English\1Dutch\1"));
+        QVERIFY(written.endsWith("stCharSets_Unicode\r\n#end\r\n"));
+
+        QString error;
+        const std::optional<QList<TranslationSet>> sets = readTranslationFile(path, &error);
+        QVERIFY2(sets, qPrintable(error));
+        QCOMPARE(sets->size(), 1);
+        QCOMPARE(sets->first().windowClass, QStringLiteral("TfrmMain"));
+        QCOMPARE(sets->first().languageNames, TranslationStore().LangNames());
+        QCOMPARE(formatTable(sets->first().table), builtinTableText());
+
+        TranslationStore store;
+        FakeWindow window;
+        const LoadResult result = store.LoadAllFromFile(path, window);
+        QCOMPARE(result.status, LoadResult::Status::Loaded);
+        QVERIFY(result.message.isEmpty());
+        QCOMPARE(store.NumOfLanguages(), 17);
+        QCOMPARE(formatTable(store.table()), builtinTableText());
+        // Language 1 is applied at once, the window caption included.
+        QCOMPARE(window.form.text, QStringLiteral("Vandrel"));
+        QCOMPARE(window.caption("COMPorts"), QStringLiteral("Select COM Port"));
+        QCOMPARE(store.ActiveLanguage(), 1);
+        store.SetActiveLanguage(8, window);
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_97")), QStringLiteral("COM açılamadı "));
+    }
+
+    void toolKeepsAnExistingFile()
+    {
+        const QString path = write(QStringLiteral("mine.sib"), "a translator's work");
+        QCOMPARE(runTool({path}), 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("a translator's work"));
+        file.close();
+        QCOMPARE(runTool({QStringLiteral("--force"), path}), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), builtinFile());
+        QCOMPARE(runTool({}), 2);
+    }
+
+    void translatorsFileReplacesTheTable()
+    {
+        // Captions the file may not touch.
+        TranslationStore store;
+        FakeWindow window;
+        window["Channels"].lists[QStringLiteral("PickList")] = {QStringLiteral("z")};
+        window["SpTBXToolbar1"].strings[QStringLiteral("HelpKeyword")] = QStringLiteral("old");
+        const LoadResult result = store.LoadAllFromFile(write(QStringLiteral("t.sib"), translatorsFile()), window);
+        QCOMPARE(result.status, LoadResult::Status::Loaded);
+        QCOMPARE(store.NumOfLanguages(), 3);
+        QCOMPARE(store.LangNames(), QStringList({"English", "Hungarian", "Esperanto"}));
+        QCOMPARE(window.caption("TraceLabel"), QStringLiteral("Trace"));
+
+        store.SetActiveLanguage(2, window);
+        QCOMPARE(window.caption("TraceLabel"), QStringLiteral("Nyomkövetés"));
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), QStringLiteral("Érvénytelen port"));
+        // Rows the file lacks are gone.
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_3")), QString());
+        QCOMPARE(window.caption("COMPorts"), QStringLiteral("COM Ports"));
+
+        store.SetActiveLanguage(3, window);
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), QStringLiteral("Not a valid port"));
+        QCOMPARE(window.items("Channels"), QStringList({"C", "D"}));
+        QCOMPARE(window["Channels"].lists.value(QStringLiteral("PickList")), QStringList{"z"});
+        QCOMPARE(window["SpTBXToolbar1"].strings.value(QStringLiteral("HelpKeyword")), QStringLiteral("old"));
+        QCOMPARE(window.caption("TBXLang3"), QStringLiteral("language 3"));
+        QCOMPARE(window.caption("TraceMemo"), QString());
+        QCOMPARE(window.caption("TraceCheckbox"), QString());
+
+        store.SetActiveLanguage(4, window); // beyond the file's languages
+        QCOMPARE(store.ActiveLanguage(), 3);
+    }
+
+    void setWithoutItemListsKeepsTheRadioGroups()
+    {
+        TranslationSet set = builtinTranslationSet();
+        set.table.rows(Section::MultiLines).clear();
+        for (TranslationRow& row : set.table.rows(Section::Captions)) {
+            if (row.key == QLatin1String("COMPorts"))
+                row.cells[0] = QStringLiteral("Ports");
+        }
+        TranslationStore store;
+        FakeWindow window;
+        const QStringList baud = window.items("BaudRates");
+        const QStringList channels = window.items("Channels");
+        const LoadResult result = store.LoadAllFromFile(write(QStringLiteral("noitems.sib"), formatTranslationFile({set})), window);
+        QCOMPARE(result.status, LoadResult::Status::Loaded);
+        QCOMPARE(window.caption("COMPorts"), QStringLiteral("Ports"));
+        for (int n = 2; n <= 17; ++n)
+            store.SetActiveLanguage(n, window);
+        store.SetActiveLanguage(1, window);
+        QCOMPARE(window.items("BaudRates"), baud);
+        QCOMPARE(window.items("Channels"), channels);
+    }
+
+    void fileWithoutMainWindowSetChangesNothing()
+    {
+        TranslationSet set = builtinTranslationSet();
+        set.windowClass = QStringLiteral("TfrmOther");
+        for (TranslationRow& row : set.table.rows(Section::Strings))
+            row.cells[0] = QStringLiteral("changed");
+        TranslationStore store;
+        FakeWindow window;
+        const QString before = window.dump();
+        const LoadResult result = store.LoadAllFromFile(write(QStringLiteral("other.sib"), formatTranslationFile({set})), window);
+        QCOMPARE(result.status, LoadResult::Status::NoSetForWindow);
+        QVERIFY(!result.failed());
+        QCOMPARE(window.changes, 0);
+        QCOMPARE(window.dump(), before);
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), QStringLiteral("Not a valid port"));
+    }
+
+    void unusableFileLeavesTheBuiltinTable_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = builtinFile();
+        const qsizetype languagesEnd = good.indexOf("\r\n", good.indexOf("#languages")) + 2;
+        QByteArray notUtf8 = good;
+        notUtf8.insert(good.size() / 2, "\xff\xfe");
+
+        QTest::newRow("empty") << QByteArray() << "does not begin with";
+        QTest::newRow("other signature") << QByteArray(good).replace("file 1", "file 2") << "does not begin with";
+        QTest::newRow("no signature") << good.mid(good.indexOf("#set")) << "does not begin with";
+        QTest::newRow("binary") << QByteArray("SIB file: TsiLang binary translation data\0\x01\x02", 45) << "does not begin with";
+        QTest::newRow("not UTF-8") << notUtf8 << "not UTF-8";
+        QTest::newRow("cut inside a row") << good.left(good.indexOf("IDS_86") + 20) << "line";
+        QTest::newRow("cut between sections") << good.left(good.indexOf("stOtherStrings_Unicode")) << "cut off";
+        QTest::newRow("cut before #end") << good.chopped(6) << "cut off";
+        QTest::newRow("row short of a delimiter") << QByteArray(good).replace("IDS_86\1", "IDS_86") << "17 delimiters instead of 18";
+        QTest::newRow("sections out of order")
+            << QByteArray(good)
+                   .replace("stHints_Unicode", "@@")
+                   .replace("stFonts_Unicode", "stHints_Unicode")
+                   .replace("@@", "stFonts_Unicode")
+            << "stHints_Unicode is missing before stFonts_Unicode";
+        QTest::newRow("no language names") << good.left(good.indexOf("#languages")) + good.mid(languagesEnd) << "#languages";
+        QTest::newRow("fewer language names than cells")
+            << QByteArray(good).replace("Ukrainian\1", "") << "delimiters";
+        QTest::newRow("main window set twice") << good + good.mid(good.indexOf("#set")) << "twice";
+        QTest::newRow("text after a set") << good + "hello\r\n" << "#set";
+        QTest::newRow("set without a class") << QByteArray(good).replace("#set TfrmMain", "#set ") << "#set";
+    }
+
+    void unusableFileLeavesTheBuiltinTable()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString path = write(QStringLiteral("bad.sib"), content);
+        TranslationStore store;
+        FakeWindow window;
+        store.SetActiveLanguage(5, window);
+        const QString before = window.dump();
+        const int changes = window.changes;
+
+        const LoadResult result = store.LoadAllFromFile(path, window);
+        QCOMPARE(result.status, LoadResult::Status::Failed);
+        QVERIFY2(result.message.contains(QDir::toNativeSeparators(path)), qPrintable(result.message));
+        QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+        QCOMPARE(window.changes, changes);
+        QCOMPARE(window.dump(), before);
+        QCOMPARE(store.NumOfLanguages(), 17);
+        QCOMPARE(store.ActiveLanguage(), 5);
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), QStringLiteral("No es un puerto válido"));
+    }
+
+    void unreadablePaths()
+    {
+        TranslationStore store;
+        FakeWindow window;
+        const QString missing = dir_.filePath(QStringLiteral("missing.sib"));
+        QVERIFY(store.LoadAllFromFile(missing, window).message.contains(QStringLiteral("does not exist")));
+        const QString folder = dir_.filePath(QStringLiteral("folder.sib"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(store.LoadAllFromFile(folder, window).message.contains(QStringLiteral("not a file")));
+
+        const QString large = write(QStringLiteral("large.sib"), builtinFile());
+        QVERIFY(QFile::resize(large, kMaxTranslationFileSize + 1));
+        const LoadResult result = store.LoadAllFromFile(large, window);
+        QCOMPARE(result.status, LoadResult::Status::Failed);
+        QVERIFY2(result.message.contains(QStringLiteral("larger")), qPrintable(result.message));
+        QCOMPARE(window.changes, 0);
+    }
+
+    // Damage of any kind is reported, never a crash or a half-read table.
+    void mutatedFilesAreEitherReadOrReported()
+    {
+        const QByteArray good = builtinFile();
+        QRandomGenerator random(20240607);
+        for (int i = 0; i < 300; ++i) {
+            QByteArray content = good;
+            const int edits = 1 + random.bounded(4);
+            for (int e = 0; e < edits && !content.isEmpty(); ++e) {
+                const int at = random.bounded(int(content.size()));
+                switch (random.bounded(3)) {
+                case 0: content[at] = char(random.bounded(256)); break;
+                case 1: content.remove(at, random.bounded(40)); break;
+                default: content.truncate(at); break;
+                }
+            }
+            QString error;
+            const std::optional<QList<TranslationSet>> sets = parseTranslationFile(content, &error);
+            if (!sets) {
+                QVERIFY(!error.isEmpty());
+                continue;
+            }
+            for (const TranslationSet& set : *sets) {
+                for (const QList<TranslationRow>& rows : set.table.sections) {
+                    for (const TranslationRow& row : rows)
+                        QCOMPARE(row.cells.size(), set.languageNames.size());
+                }
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslationFile)
+#include "test_translation_file.moc"
