@@ -160,7 +160,7 @@ bool SimPort::waitForHangUp(int timeoutMs)
 
 bool SimPort::enterCommandMode(int guardMs)
 {
-    QThread::msleep(static_cast<unsigned long>(guardMs + guardMs / 2));
+    QThread::msleep(static_cast<unsigned long>(2 * guardMs));
     send("+++");
     return readLine(guardMs * 3 + 1000) == "OK\r";
 }

@@ -51,7 +51,7 @@ public:
     // True when the other end went away within the time.
     bool waitForHangUp(int timeoutMs);
 
-    // "+++" after `guardMs` of silence; true when "OK\r" followed.
+    // "+++" after twice `guardMs` of silence; true when "OK\r" followed.
     bool enterCommandMode(int guardMs);
     // A command with its CR, answered by one line.
     QByteArray command(const QByteArray& text);

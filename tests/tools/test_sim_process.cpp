@@ -2,6 +2,7 @@
 
 #include "sim_client.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -172,7 +173,7 @@ void TestSimProcess::handshakeHonoursGuardTime()
     SimPort port(sim.device(), 9600);
     QVERIFY(port.isOpen());
 
-    QThread::msleep(kGuardMs * 3 / 2);
+    QThread::msleep(2 * kGuardMs);
     QElapsedTimer sinceSent;
     sinceSent.start();
     port.send("+++");
@@ -181,7 +182,7 @@ void TestSimProcess::handshakeHonoursGuardTime()
     QCOMPARE(port.command("ATCN"), "OK\r");
 
     // "+++" right behind other data is data too.
-    QThread::msleep(kGuardMs * 3 / 2);
+    QThread::msleep(2 * kGuardMs);
     port.send("x+++");
     QCOMPARE(port.readFor(kGuardMs * 4), "");
     QVERIFY(port.enterCommandMode(kGuardMs));
@@ -209,7 +210,7 @@ void TestSimProcess::wrongRateIsIgnored()
     SimProcess sim(args(1));
     SimPort port(sim.device(), 19200);
 
-    QThread::msleep(kGuardMs * 3 / 2);
+    QThread::msleep(2 * kGuardMs);
     port.send("+++");
     QCOMPARE(port.readFor(kGuardMs * 4), "");
 
@@ -231,7 +232,7 @@ void TestSimProcess::baudChangeTakesEffectAfterCn()
     QCOMPARE(port.command("ATBD"), "4\r"); // still at 9600 until CN
     QCOMPARE(port.command("ATCN"), "OK\r"); // readable at the old rate
 
-    QThread::msleep(kGuardMs * 3 / 2);
+    QThread::msleep(2 * kGuardMs);
     port.send("+++");
     QCOMPARE(port.readFor(kGuardMs * 4), "");
 
@@ -357,7 +358,7 @@ void TestSimProcess::noiseWhileIdle()
     QVERIFY(!noise.contains('\r'));
 
     // In command mode the line is quiet, apart from the answers.
-    QThread::msleep(kGuardMs * 3 / 2);
+    QThread::msleep(2 * kGuardMs);
     port.send("+++");
     QVERIFY(port.readLine(2000).endsWith("OK\r"));
     QCOMPARE(port.readFor(1600), "");
@@ -374,6 +375,17 @@ void TestSimProcess::splitReplies()
     QCOMPARE(port.command("ATXX"), "ERROR\r");
     // Six bytes with a gap of a few ms after each but the last.
     QVERIFY(sinceSent.elapsed() >= 5 * 4);
+
+    // A port switched to another speed in the middle of an answer reads the
+    // rest of it as garbage: no CR ends the line.
+    port.send("ATXX\r");
+    QByteArray received;
+    for (QDeadlineTimer deadline(2000); received.isEmpty() && !deadline.hasExpired();)
+        received = port.readFor(1);
+    QVERIFY(port.setSpeed(19200));
+    received += port.readFor(200);
+    QVERIFY(received.startsWith('E'));
+    QVERIFY2(!received.contains('\r'), received.toHex(' ').constData());
 }
 
 void TestSimProcess::badCommandLine_data()

@@ -187,11 +187,22 @@ int SimLoop::pollTimeout(TimePoint now) const
 
 // The answer to the last command should reach the client before its port
 // disappears, as it would from a module that is switched off afterwards.
+// Bytes written to the master reach the slave's input a moment later, so an
+// empty input right after the write proves nothing: wait a little first, then
+// (up to half a second) until the client has read what came.
 void SimLoop::letClientRead(int signalFd) const
 {
-    for (int i = 0; i < 50 && port_.unreadByClient() > 0; ++i) {
+    constexpr int kStepMs = 10;
+    constexpr int kSettleSteps = 5;
+    constexpr int kMaxSteps = 50;
+    bool arrived = false;
+    for (int step = 0; step < kMaxSteps; ++step) {
+        const bool unread = port_.unreadByClient() > 0;
+        arrived = arrived || unread;
+        if (!unread && (arrived || step >= kSettleSteps))
+            return;
         pollfd fd{signalFd, POLLIN, 0};
-        if (::poll(&fd, 1, 10) > 0)
+        if (::poll(&fd, 1, kStepMs) > 0)
             return;
     }
 }
