@@ -204,7 +204,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "does not begin with";
         QTest::newRow("other signature") << QByteArray(good).replace("file 1", "file 2") << "does not begin with";
         QTest::newRow("no signature") << good.mid(good.indexOf("#set")) << "does not begin with";
-        QTest::newRow("binary") << QByteArray("SIB file: TsiLang binary translation data\0\x01\x02", 45) << "does not begin with";
+        QTest::newRow("binary") << QByteArray("SIB file: binary translation data\0\x01\x02", 36) << "does not begin with";
         QTest::newRow("not UTF-8") << notUtf8 << "not UTF-8";
         QTest::newRow("cut inside a row") << good.left(good.indexOf("IDS_86") + 20) << "line";
         QTest::newRow("cut between sections") << good.left(good.indexOf("stOtherStrings_Unicode")) << "cut off";
