@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <winver.h>
 
-#include <cwchar>
 #include <vector>
 
 namespace vandrel::version {
@@ -25,6 +24,15 @@ std::wstring Wide(const std::string& text)
 std::string Narrow(const wchar_t* text, std::size_t length)
 {
     return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+}
+
+// The length of a text in a fixed buffer, which need not be terminated.
+std::size_t BoundedLength(const wchar_t* text, std::size_t capacity)
+{
+    std::size_t length = 0;
+    while (length < capacity && text[length] != L'\0')
+        ++length;
+    return length;
 }
 
 using GetCPInfoExWFunction = BOOL(WINAPI*)(UINT, DWORD, LPCPINFOEXW);
@@ -65,7 +73,7 @@ public:
         wchar_t buffer[kBufferChars] = {};
         const DWORD length = VerLanguageNameW(language, buffer, kBufferChars);
         if (length != 0)
-            name = Narrow(buffer, wcsnlen(buffer, kBufferChars));
+            name = Narrow(buffer, BoundedLength(buffer, kBufferChars));
         return length;
     }
 
@@ -83,7 +91,7 @@ public:
         auto* info = reinterpret_cast<CPINFOEXW*>(buffer.data());
         if (!function(codePage, 0, info))
             return std::nullopt;
-        return Narrow(info->CodePageName, wcsnlen(info->CodePageName, MAX_PATH));
+        return Narrow(info->CodePageName, BoundedLength(info->CodePageName, MAX_PATH));
     }
 
     bool CodePageKnown(std::uint32_t codePage) const override
