@@ -1,1 +1,266 @@
-// placeholder, replaced by the main window
+#include "ui/main_window.h"
+
+#include "ui/dpi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWindow>
+
+namespace vandrel::ui {
+
+namespace {
+
+// The design's client area and the two window widths (frame included): the
+// wide one is the client width plus 16 units of frame; the narrow one ends the
+// client area between Channels (x 324) and TraceMemo (x 363).
+constexpr int DesignClientWidth = 578;
+constexpr int DesignClientHeight = 539;
+constexpr int DockHeight = 49;
+constexpr int NarrowWidth = 370;
+constexpr int WideWidth = 594;
+
+QFont windowFont()
+{
+    const QString designFamily = QStringLiteral("Segoe UI");
+    QFont font = QFontDatabase::hasFamily(designFamily) ? QFont(designFamily) : QApplication::font();
+    font.setPointSize(9);
+    return font;
+}
+
+// The line as a QTextDocument takes it: only CR LF pairs break it.
+QString lineForDocument(const QString& line)
+{
+    QString text;
+    text.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == u'\r' && i + 1 < line.size() && line.at(i + 1) == u'\n') {
+            text += u'\n';
+            ++i;
+        } else if (c != u'\r' && c != u'\n') {
+            text += c;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
+    : QWidget(parent), icons_(std::move(iconSources))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Vandrel"));
+    setFont(windowFont());
+    resize(units(DesignClientWidth), units(DesignClientHeight));
+
+    SpTBXDock1 = new Toolbar(this);
+    fitDock();
+
+    // Created in tab order, which is also the order of the focus chain.
+    COMPorts = addRadioGroup("COMPorts", QStringLiteral("COM Ports"), {}, -1, designRect(27, 96, 142, 121));
+    BaudRates = addRadioGroup("BaudRates", QStringLiteral("Baud rates (19200)"),
+                              {QStringLiteral("9600"), QStringLiteral("19200")}, 1, designRect(27, 240, 142, 73));
+    PowerLevels = addRadioGroup("PowerLevels", QStringLiteral("RF Power levels"),
+                                {QStringLiteral("10 dBm"), QStringLiteral("12 dBm"), QStringLiteral("14 dBm"),
+                                 QStringLiteral("16 dBm"), QStringLiteral("18 dBm")},
+                                -1, designRect(24, 339, 145, 152));
+    Channels = addRadioGroup("Channels", QStringLiteral("RF Channels (C)"),
+                             {QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+                              QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
+                              QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17")},
+                             -1, designRect(184, 96, 140, 392));
+
+    TraceMemo = new QPlainTextEdit(this);
+    TraceMemo->setObjectName(QStringLiteral("TraceMemo"));
+    TraceMemo->setGeometry(designRect(363, 104, 185, 384));
+    TraceMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    TraceMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    TraceMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TraceMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab leaves the memo, as in a memo that does not want tabs.
+    TraceMemo->setTabChangesFocus(true);
+    TraceMemo->setPlainText(QStringLiteral("\n"));
+
+    TraceCheckbox = new QCheckBox(this);
+    TraceCheckbox->setObjectName(QStringLiteral("TraceCheckbox"));
+    TraceCheckbox->setGeometry(designRect(304, 70, 20, 17));
+
+    ClearButton = new QPushButton(QStringLiteral("Erase trace"), this);
+    ClearButton->setObjectName(QStringLiteral("ClearButton"));
+    ClearButton->setGeometry(designRect(376, 61, 153, 37));
+    ClearButton->setAutoDefault(false);
+
+    // Reads with the check box as one labelled check box, yet clicking it does
+    // nothing: it is no buddy and takes no focus.
+    TraceLabel = new QLabel(QStringLiteral("Trace"), this);
+    TraceLabel->setObjectName(QStringLiteral("TraceLabel"));
+    TraceLabel->setGeometry(designRect(184, 71, 114, 15));
+    TraceLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    TraceLabel->setFocusPolicy(Qt::NoFocus);
+
+    QWidget* tabOrder[] = {COMPorts, BaudRates, PowerLevels, Channels, TraceMemo, TraceCheckbox, ClearButton};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // The events of this window's own controls; the handlers of the modem
+    // dialogue, the language menu and the help are wired beside them.
+    connect(TraceCheckbox, &QCheckBox::clicked, this, &TfrmMain::TraceCheckboxClick);
+    connect(ClearButton, &QPushButton::clicked, this, &TfrmMain::ClearButtonClick);
+}
+
+RadioGroup* TfrmMain::addRadioGroup(const char* name, const QString& caption, const QStringList& items,
+                                    int itemIndex, const QRect& geometry)
+{
+    auto* group = new RadioGroup(caption, this);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setGeometry(geometry);
+    group->model().setItems(items);
+    group->model().setItemIndex(itemIndex);
+    return group;
+}
+
+int TfrmMain::units(int designUnits) const
+{
+    return MulDiv(designUnits, logicalDpiY(), DesignPixelsPerInch);
+}
+
+QRect TfrmMain::designRect(int left, int top, int width, int height) const
+{
+    return {units(left), units(top), units(width), units(height)};
+}
+
+int TfrmMain::monitorDensity() const
+{
+    const QScreen* monitor = screen();
+    if (!monitor)
+        return 0;
+    return qRound(monitor->logicalDotsPerInchY() * monitor->devicePixelRatio());
+}
+
+int TfrmMain::ScaleDimension(int x) const
+{
+    return ui::ScaleDimension(x, Scaled, monitorDensity());
+}
+
+void TfrmMain::CheckFormSize()
+{
+    setWholeWidth(ScaleDimension(ShowTrace ? WideWidth : NarrowWidth));
+}
+
+void TfrmMain::setNarrowAtStartup()
+{
+    ShowTrace = false;
+    setWholeWidth(ScaleDimension(NarrowWidth));
+}
+
+void TfrmMain::TraceCheckboxClick()
+{
+    ShowTrace = TraceCheckbox->isChecked();
+    CheckFormSize();
+}
+
+void TfrmMain::ClearButtonClick()
+{
+    TraceMemo->clear();
+}
+
+void TfrmMain::appendTrace(const QString& line)
+{
+    QTextDocument* document = TraceMemo->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    const bool lastLineEmpty = cursor.block().text().isEmpty();
+    // Trace lines cannot be undone: Ctrl+Z must not eat them, and the undo
+    // history must not grow with every line of a long session.
+    document->setUndoRedoEnabled(false);
+    if (lastLineEmpty) {
+        cursor.insertText(lineForDocument(line));
+        cursor.insertBlock();
+    } else {
+        cursor.insertBlock();
+        cursor.insertText(lineForDocument(line));
+    }
+    document->setUndoRedoEnabled(true);
+    TraceMemo->setTextCursor(cursor);
+    TraceMemo->ensureCursorVisible();
+}
+
+void TfrmMain::loadIcons()
+{
+    if (iconsLoaded_)
+        return;
+    iconsLoaded_ = true;
+    icons_.onError = [this](const QString& message) {
+        if (OnIconFontError)
+            OnIconFontError(message);
+        else
+            qWarning("%s", qUtf8Printable(message));
+    };
+    SpTBXDock1->setIcons([this](int imageIndex) { return icons_.icon(imageIndex); });
+}
+
+// The frame the platform puts around the client area, in device-independent
+// pixels; zero where it is not known before the window is shown.
+QMargins TfrmMain::windowFrame()
+{
+    winId();
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
+// The widths are those of the whole window in pixels of the monitor; Qt
+// places the client area in device-independent pixels, hence the division by
+// the device pixel ratio, which keeps the width from being scaled twice.
+void TfrmMain::setWholeWidth(int devicePixels)
+{
+    const QScreen* monitor = screen();
+    const qreal ratio = monitor ? monitor->devicePixelRatio() : 1.0;
+    const QMargins frame = windowFrame();
+    const int whole = qRound(devicePixels / ratio);
+    resize(std::max(1, whole - frame.left() - frame.right()), height());
+    // A hidden window gets its resize event only when shown.
+    fitDock();
+}
+
+void TfrmMain::centreOnScreen()
+{
+    const QScreen* monitor = screen();
+    if (!monitor)
+        return;
+    const QMargins frame = windowFrame();
+    const QSize whole = size().grownBy(frame);
+    const QRect area = monitor->geometry();
+    move(area.x() + (area.width() - whole.width()) / 2, area.y() + (area.height() - whole.height()) / 2);
+}
+
+void TfrmMain::setVisible(bool visible)
+{
+    if (visible && !shownOnce_) {
+        shownOnce_ = true;
+        loadIcons();
+        centreOnScreen();
+    }
+    QWidget::setVisible(visible);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    fitDock();
+}
+
+// The dock is aligned to the top: it always spans the client width.
+void TfrmMain::fitDock()
+{
+    SpTBXDock1->setGeometry(0, 0, width(), units(DockHeight));
+}
+
+} // namespace vandrel::ui

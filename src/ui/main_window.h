@@ -1,0 +1,96 @@
+// The program's one window: its toolbar, radio groups and trace panel.
+#pragma once
+
+#include "ui/icon_font.h"
+#include "ui/one_shot_timer.h"
+#include "ui/radio_group.h"
+#include "ui/toolbar.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vandrel::ui {
+
+// Every control carries the name of its component, as pointer member and as
+// objectName. Positions and sizes are 96-dpi design units scaled to the
+// monitor. The trace panel is never hidden: the narrow window merely ends
+// before it, and the trace check box widens the window to show it.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmMain(IconFontSources iconSources = IconFontSources::standard(), QWidget* parent = nullptr);
+
+    Toolbar* SpTBXDock1;
+    RadioGroup* COMPorts;
+    RadioGroup* BaudRates;
+    RadioGroup* PowerLevels;
+    RadioGroup* Channels;
+    QPlainTextEdit* TraceMemo;
+    QCheckBox* TraceCheckbox;
+    QPushButton* ClearButton;
+    QLabel* TraceLabel;
+    // Paces the command-mode handshake; disabled until a port is picked.
+    OneShotTimer TestingTimer{1200};
+
+    // The window scales with the monitor's pixel density.
+    static constexpr bool Scaled = true;
+    // Whether the trace panel is meant to be in view.
+    bool ShowTrace = false;
+
+    // x design units in pixels of the monitor the window lies on.
+    int ScaleDimension(int x) const;
+    // The window's pixel density: logical dots per inch times the device
+    // pixel ratio, 0 when the window has no screen.
+    int monitorDensity() const;
+
+    // Sets the width of the whole window, frame included, from ShowTrace: wide
+    // enough for the whole design, or so narrow that the trace lies beyond
+    // the right edge. Height and position stay.
+    void CheckFormSize();
+    // The start-up step: ShowTrace off and the narrow width, check box untouched.
+    void setNarrowAtStartup();
+
+    void TraceCheckboxClick();
+    void ClearButtonClick();
+
+    // Adds `line` as the last line of the trace, as a Windows memo's
+    // Lines.Add does: into the empty last line when the text ends in a line
+    // break, else after a new line break. A CR LF inside it breaks the line; a
+    // CR or LF on its own is left out, since it would end the line here while
+    // the memo shows it as nothing. The view follows the new line.
+    void appendTrace(const QString& line);
+
+    // Reports "Font "..." is not installed!" when no font can draw the icons.
+    // Set it before the window is first shown: the icons are drawn then.
+    std::function<void(const QString& message)> OnIconFontError;
+    // Looks the icon font up and gives the toolbar its icons; done once, on
+    // the first show at the latest.
+    void loadIcons();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    int units(int designUnits) const;
+    QRect designRect(int left, int top, int width, int height) const;
+    RadioGroup* addRadioGroup(const char* name, const QString& caption, const QStringList& items, int itemIndex,
+                              const QRect& geometry);
+    void setWholeWidth(int devicePixels);
+    QMargins windowFrame();
+    void centreOnScreen();
+    void fitDock();
+
+    IconFont icons_;
+    bool iconsLoaded_ = false;
+    bool shownOnce_ = false;
+};
+
+} // namespace vandrel::ui

@@ -1,0 +1,189 @@
+#include "ui/toolbar.h"
+
+#include "ui/dpi.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace vandrel::ui {
+
+namespace {
+
+const char* const ImageIndexProperty = "ImageIndex";
+
+// The Windows colour "gradient inactive caption", the dock's and toolbar's
+// background.
+const QColor DockColour(0xD7, 0xE4, 0xF2);
+
+struct LanguageItem {
+    int tag;
+    const char16_t* caption;
+};
+
+// The language menu in its order on screen; every caption is the language's
+// own name.
+const LanguageItem LanguageMenu[17] = {
+    {1, u"English"},
+    {15, u"catal\u00e0"},
+    {13, u"\u4e2d\u6587\uff08\u7b80\u4f53\uff0c\u4e2d\u56fd\uff09"},
+    {9, u"Dansk"},
+    {4, u"Deutsch"},
+    {5, u"Espa\u00f1ol"},
+    {3, u"Fran\u00e7ais"},
+    {7, u"Hrvatski"},
+    {6, u"Italiano"},
+    {2, u"Nederland"},
+    {16, u"Magyar"},
+    {14, u"Norsk"},
+    {12, u"Polski"},
+    {11, u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439"},
+    {10, u"Svenska"},
+    {8, u"T\u00fcrk\u00e7e"},
+    {17, u"\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430"},
+};
+
+// Catalan is the one language enabled before start-up reads the stored mask.
+constexpr int LanguageEnabledInDesign = 15;
+
+QAction* makeAction(QObject* owner, const char* name, const QString& caption, int imageIndex)
+{
+    auto* action = new QAction(caption, owner);
+    action->setObjectName(QString::fromLatin1(name));
+    if (imageIndex >= 0)
+        action->setProperty(ImageIndexProperty, imageIndex);
+    return action;
+}
+
+} // namespace
+
+Toolbar::Toolbar(QWidget* parent) : QWidget(parent), toolBar_(new QToolBar(this))
+{
+    setObjectName(QStringLiteral("SpTBXDock1"));
+    // Styles paint a toolbar in either of the two colours.
+    QPalette dockPalette = palette();
+    dockPalette.setColor(QPalette::Window, DockColour);
+    dockPalette.setColor(QPalette::Button, DockColour);
+    setPalette(dockPalette);
+    setAutoFillBackground(true);
+
+    toolBar_->setObjectName(QStringLiteral("SpTBXToolbar1"));
+    toolBar_->setFloatable(false);
+    toolBar_->setMovable(false);
+    toolBar_->setAllowedAreas(Qt::TopToolBarArea);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar_->setAutoFillBackground(true);
+    toolBar_->setContentsMargins(0, 0, 0, 0);
+    const int iconSize = MulDiv(24, logicalDpiY(), DesignPixelsPerInch);
+    toolBar_->setIconSize(QSize(iconSize, iconSize));
+
+    SpTBXExit = addItem("SpTBXExit", QStringLiteral("Exit"), 0);
+    SpTBXSave = addItem("SpTBXSave", QStringLiteral("Save"), 2);
+    SpTBXSave->setEnabled(false);
+    SpTBXRead = addItem("SpTBXRead", QStringLiteral("Read"), 3);
+    SpTBXRead->setEnabled(false);
+
+    QMenu* defaults = nullptr;
+    SpTBXSubmenuDefaults = addSubmenu("SpTBXSubmenuDefaults", QStringLiteral("Defaults.."), 4, &defaults);
+    SpTBXSubmenuDefaults->setEnabled(false);
+    SpTBXKelvara = makeAction(this, "SpTBXKelvara", QStringLiteral("Kelvara"), 7);
+    SpTBXFactory = makeAction(this, "SpTBXFactory", QStringLiteral("Factory"), 6);
+    defaults->addAction(SpTBXKelvara);
+    defaults->addAction(SpTBXFactory);
+
+    QMenu* languages = nullptr;
+    SpTBXSubmenuLanguage = addSubmenu("SpTBXSubmenuLanguage", QStringLiteral("Language.."), 5, &languages);
+    languageGroup_ = new QActionGroup(this);
+    languageGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (const LanguageItem& item : LanguageMenu) {
+        const QByteArray name = "TBXLang" + QByteArray::number(item.tag);
+        QAction* action = makeAction(this, name.constData(), QString::fromUtf16(item.caption), -1);
+        action->setProperty("Tag", item.tag);
+        action->setData(item.tag);
+        action->setCheckable(true);
+        action->setEnabled(item.tag == LanguageEnabledInDesign);
+        languageGroup_->addAction(action);
+        languages->addAction(action);
+        languageItems_[item.tag - 1] = action;
+    }
+    TBXLangX = makeAction(this, "TBXLangX", QStringLiteral("Your language"), -1);
+    languages->addAction(TBXLangX);
+
+    SpTBXHelp = addItem("SpTBXHelp", QStringLiteral("Help"), 1);
+
+    setChevronHint(QStringLiteral("More Buttons|"));
+}
+
+QAction* Toolbar::addItem(const char* name, const QString& caption, int imageIndex)
+{
+    QAction* action = makeAction(this, name, caption, imageIndex);
+    toolBar_->addAction(action);
+    showAccessKey(action);
+    return action;
+}
+
+QAction* Toolbar::addSubmenu(const char* name, const QString& caption, int imageIndex, QMenu** menu)
+{
+    QAction* action = makeAction(this, name, caption, imageIndex);
+    *menu = new QMenu(this);
+    (*menu)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Menu"));
+    action->setMenu(*menu);
+    toolBar_->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    showAccessKey(action);
+    return action;
+}
+
+// A tool button shows its action's text with "&" removed and so has no access
+// key; giving the button the caption as it is restores both the underline and
+// the key. The action's own change notice reaches the button first, so this
+// runs after it on every later change of caption.
+void Toolbar::showAccessKey(QAction* action)
+{
+    auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action));
+    if (!button)
+        return;
+    const auto apply = [button, action] {
+        if (button->text() != action->text())
+            button->setText(action->text());
+    };
+    apply();
+    connect(action, &QAction::changed, button, apply);
+}
+
+QAction* Toolbar::languageItem(int number) const
+{
+    return number >= 1 && number <= 17 ? languageItems_[number - 1] : nullptr;
+}
+
+QToolButton* Toolbar::chevronButton() const
+{
+    return toolBar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+}
+
+void Toolbar::setChevronHint(const QString& hint)
+{
+    chevronHint_ = hint;
+    if (QToolButton* chevron = chevronButton())
+        chevron->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+}
+
+void Toolbar::setIcons(const std::function<QIcon(int imageIndex)>& iconOf)
+{
+    for (QAction* action : findChildren<QAction*>()) {
+        const QVariant index = action->property(ImageIndexProperty);
+        if (index.isValid())
+            action->setIcon(iconOf(index.toInt()));
+    }
+}
+
+void Toolbar::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    toolBar_->setGeometry(rect());
+}
+
+} // namespace vandrel::ui

@@ -1,0 +1,394 @@
+#include "ui/dpi.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vandrel::ui;
+
+namespace {
+
+// The icons are no concern of these tests; the bundled copy draws them.
+IconFontSources bundledIcons()
+{
+    IconFontSources sources = IconFontSources::standard();
+    sources.installed = [](const QString&) { return QRawFont(); };
+    return sources;
+}
+
+QStringList objectNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (const QAction* a : actions)
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return names;
+}
+
+QStringList itemsOf(const RadioGroup* group)
+{
+    return group->model().items();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TfrmMain> window;
+
+    int units(int design) const { return MulDiv(design, window->logicalDpiY(), DesignPixelsPerInch); }
+    // Width of the whole window, frame included, in device pixels.
+    int wholeWidth() const { return qRound(window->frameGeometry().width() * window->devicePixelRatioF()); }
+    void showActive()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+private slots:
+    void init()
+    {
+        window = std::make_unique<TfrmMain>(bundledIcons());
+        window->setNarrowAtStartup();
+    }
+    void cleanup() { window.reset(); }
+
+    void controlsAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("design");
+        QTest::newRow("COMPorts") << "COMPorts" << QRect(27, 96, 142, 121);
+        QTest::newRow("BaudRates") << "BaudRates" << QRect(27, 240, 142, 73);
+        QTest::newRow("PowerLevels") << "PowerLevels" << QRect(24, 339, 145, 152);
+        QTest::newRow("Channels") << "Channels" << QRect(184, 96, 140, 392);
+        QTest::newRow("TraceMemo") << "TraceMemo" << QRect(363, 104, 185, 384);
+        QTest::newRow("TraceCheckbox") << "TraceCheckbox" << QRect(304, 70, 20, 17);
+        QTest::newRow("ClearButton") << "ClearButton" << QRect(376, 61, 153, 37);
+        QTest::newRow("TraceLabel") << "TraceLabel" << QRect(184, 71, 114, 15);
+    }
+    void controlsAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, design);
+        auto* control = window->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->parentWidget(), window.get());
+        QCOMPARE(control->geometry(),
+                 QRect(units(design.x()), units(design.y()), units(design.width()), units(design.height())));
+    }
+
+    void designTexts()
+    {
+        QCOMPARE(window->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Vandrel"));
+        QCOMPARE(window->font().pointSize(), 9);
+
+        const auto group = [&](const char* name) { return window->findChild<RadioGroup*>(name); };
+        QCOMPARE(group("COMPorts")->title(), QStringLiteral("COM Ports"));
+        QVERIFY(itemsOf(group("COMPorts")).isEmpty());
+        QCOMPARE(group("COMPorts")->model().itemIndex(), -1);
+        QCOMPARE(group("BaudRates")->title(), QStringLiteral("Baud rates (19200)"));
+        QCOMPARE(itemsOf(group("BaudRates")), (QStringList{"9600", "19200"}));
+        QCOMPARE(group("BaudRates")->model().itemIndex(), 1);
+        QVERIFY(group("BaudRates")->button(1)->isChecked());
+        QCOMPARE(group("PowerLevels")->title(), QStringLiteral("RF Power levels"));
+        QCOMPARE(itemsOf(group("PowerLevels")), (QStringList{"10 dBm", "12 dBm", "14 dBm", "16 dBm", "18 dBm"}));
+        QCOMPARE(group("PowerLevels")->model().itemIndex(), -1);
+        QCOMPARE(group("Channels")->title(), QStringLiteral("RF Channels (C)"));
+        QCOMPARE(itemsOf(group("Channels")),
+                 (QStringList{"C", "D", "E", "F", "10", "11", "12", "13", "14", "15", "16", "17"}));
+        QCOMPARE(group("Channels")->model().itemIndex(), -1);
+
+        auto* memo = window->findChild<QPlainTextEdit*>("TraceMemo");
+        QVERIFY(!memo->isReadOnly());
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+        auto* check = window->findChild<QCheckBox*>("TraceCheckbox");
+        QVERIFY(check->text().isEmpty());
+        QVERIFY(!check->isChecked());
+        QCOMPARE(window->findChild<QPushButton*>("ClearButton")->text(), QStringLiteral("Erase trace"));
+        auto* label = window->findChild<QLabel*>("TraceLabel");
+        QCOMPARE(label->text(), QStringLiteral("Trace"));
+        QVERIFY(label->alignment() & Qt::AlignRight);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!label->buddy());
+
+        QVERIFY(!window->TestingTimer.enabled());
+        QCOMPARE(window->TestingTimer.interval(), 1200);
+    }
+
+    // In the narrow window the trace and the erase button are out of view,
+    // yet the tab key still reaches them.
+    void tabOrder()
+    {
+        window->COMPorts->model().setItems({"COM1", "COM3"});
+        showActive();
+        window->COMPorts->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 8; ++i) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, (QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceMemo",
+                                       "TraceCheckbox", "ClearButton", "COMPorts"}));
+    }
+
+    void startsNarrowAndCentred()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(!window->ShowTrace);
+        QCOMPARE(wholeWidth(), window->ScaleDimension(370));
+        const QRect screen = window->screen()->geometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY(std::abs(frame.center().x() - screen.center().x()) <= 1);
+        QVERIFY(std::abs(frame.center().y() - screen.center().y()) <= 1);
+        // The height is the design's client height.
+        QCOMPARE(window->height(), units(539));
+    }
+
+    void checkBoxSwitchesTheWidth()
+    {
+        showActive();
+        auto* check = window->findChild<QCheckBox*>("TraceCheckbox");
+        const int narrow = wholeWidth();
+        const QPoint topLeft = window->pos();
+        const int height = window->height();
+
+        QTest::mouseClick(check, Qt::LeftButton);
+        QVERIFY(window->ShowTrace);
+        QCOMPARE(wholeWidth(), window->ScaleDimension(594));
+        QCOMPARE(window->pos(), topLeft);
+        QCOMPARE(window->height(), height);
+        // The dock stays as wide as the client area.
+        QCOMPARE(window->SpTBXDock1->geometry(), QRect(0, 0, window->width(), units(49)));
+
+        // Widened by hand in between: the next click still sets the rule.
+        window->resize(window->width() + 120, height);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QVERIFY(!window->ShowTrace);
+        QCOMPARE(wholeWidth(), narrow);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(wholeWidth(), narrow);
+    }
+
+    // Run once as is and once each with QT_SCALE_FACTOR and QT_FONT_DPI
+    // (separate ctest entries), which tell the width expected in device
+    // pixels: the design must be scaled once, not twice.
+    void widthInDevicePixels()
+    {
+        const int expectedNarrow = qEnvironmentVariableIntValue("VANDREL_EXPECT_NARROW");
+        const int expectedWide = qEnvironmentVariableIntValue("VANDREL_EXPECT_WIDE");
+        if (expectedNarrow == 0 || expectedWide == 0)
+            QSKIP("run by the ctest entries that set the expected widths");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(wholeWidth(), expectedNarrow);
+        window->ShowTrace = true;
+        window->CheckFormSize();
+        QCOMPARE(wholeWidth(), expectedWide);
+        // A control's left edge in device pixels is its design position at
+        // the same density.
+        const int density = window->monitorDensity();
+        QCOMPARE(ScaleDimension(594, true, density), expectedWide);
+        QVERIFY(std::abs(qRound(window->Channels->x() * window->devicePixelRatioF())
+                         - ScaleDimension(184, true, density)) <= 1);
+    }
+
+    void traceStartsWithOneEmptyLine()
+    {
+        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("\n"));
+        window->appendTrace(QStringLiteral("Enter AT mode\r"));
+        window->appendTrace(QStringLiteral("OK"));
+        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("\nEnter AT mode\nOK\n"));
+        // Appended lines cannot be undone.
+        QVERIFY(!window->TraceMemo->document()->isUndoAvailable());
+    }
+
+    void eraseThenAppendGivesTheFirstLine()
+    {
+        QTest::mouseClick(window->ClearButton, Qt::LeftButton);
+        QCOMPARE(window->TraceMemo->toPlainText(), QString());
+        window->ClearButtonClick();
+        QCOMPARE(window->TraceMemo->toPlainText(), QString());
+        window->appendTrace(QStringLiteral("Read parameters.."));
+        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("Read parameters..\n"));
+        QCOMPARE(window->TraceMemo->document()->firstBlock().text(), QStringLiteral("Read parameters.."));
+    }
+
+    void typedTextStays_data()
+    {
+        QTest::addColumn<bool>("pressReturn");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("without line break") << false << "note\nA\nB";
+        QTest::newRow("ending in a line break") << true << "note\nA\nB\n";
+    }
+    void typedTextStays()
+    {
+        QFETCH(bool, pressReturn);
+        QFETCH(QString, expected);
+        showActive();
+        window->ClearButtonClick();
+        window->TraceMemo->setFocus();
+        QTest::keyClicks(window->TraceMemo, QStringLiteral("note"));
+        if (pressReturn)
+            QTest::keyClick(window->TraceMemo, Qt::Key_Return);
+        window->appendTrace(QStringLiteral("A"));
+        window->appendTrace(QStringLiteral("B"));
+        QCOMPARE(window->TraceMemo->toPlainText(), expected);
+    }
+
+    void lineBreaksInsideALine()
+    {
+        window->ClearButtonClick();
+        window->appendTrace(QStringLiteral("one\r\ntwo"));
+        window->appendTrace(QStringLiteral("a\rb\nc"));
+        window->appendTrace(QString());
+        window->appendTrace(QStringLiteral("end"));
+        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("one\ntwo\nabc\n\nend\n"));
+    }
+
+    void toolbarItems()
+    {
+        Toolbar* dock = window->SpTBXDock1;
+        QCOMPARE(dock->objectName(), QStringLiteral("SpTBXDock1"));
+        QCOMPARE(dock->palette().color(QPalette::Window), QColor(0xD7, 0xE4, 0xF2));
+        QCOMPARE(dock->geometry(), QRect(0, 0, window->width(), units(49)));
+        QToolBar* bar = window->findChild<QToolBar*>("SpTBXToolbar1");
+        QVERIFY(bar);
+        QVERIFY(!bar->isMovable());
+        QVERIFY(!bar->isFloatable());
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(bar->iconSize(), QSize(units(24), units(24)));
+        QCOMPARE(objectNames(bar->actions()), (QStringList{"SpTBXExit", "SpTBXSave", "SpTBXRead",
+                                                           "SpTBXSubmenuDefaults", "SpTBXSubmenuLanguage", "SpTBXHelp"}));
+        QStringList captions;
+        QList<bool> enabled;
+        for (const QAction* a : bar->actions()) {
+            captions << a->text();
+            enabled << a->isEnabled();
+        }
+        QCOMPARE(captions, (QStringList{"Exit", "Save", "Read", "Defaults..", "Language..", "Help"}));
+        QCOMPARE(enabled, (QList<bool>{true, false, false, false, true, true}));
+
+        QMenu* defaults = window->findChild<QAction*>("SpTBXSubmenuDefaults")->menu();
+        QCOMPARE(objectNames(defaults->actions()), (QStringList{"SpTBXKelvara", "SpTBXFactory"}));
+        QCOMPARE(defaults->actions().at(0)->text(), QStringLiteral("Kelvara"));
+        QCOMPARE(defaults->actions().at(1)->text(), QStringLiteral("Factory"));
+        QVERIFY(defaults->actions().at(0)->isEnabled() && defaults->actions().at(1)->isEnabled());
+
+        auto* defaultsButton = qobject_cast<QToolButton*>(bar->widgetForAction(dock->SpTBXSubmenuDefaults));
+        QCOMPARE(defaultsButton->popupMode(), QToolButton::InstantPopup);
+    }
+
+    void languageMenu()
+    {
+        QMenu* menu = window->findChild<QAction*>("SpTBXSubmenuLanguage")->menu();
+        const QList<int> order{1, 15, 13, 9, 4, 5, 3, 7, 6, 2, 16, 14, 12, 11, 10, 8, 17};
+        QStringList names;
+        for (int tag : order)
+            names << QStringLiteral("TBXLang%1").arg(tag);
+        names << QStringLiteral("TBXLangX");
+        QCOMPARE(objectNames(menu->actions()), names);
+
+        const QStringList captions{"English",  "catal\u00e0", "\u4e2d\u6587\uff08\u7b80\u4f53\uff0c\u4e2d\u56fd\uff09",
+                                   "Dansk",    "Deutsch",     "Espa\u00f1ol",
+                                   "Fran\u00e7ais", "Hrvatski", "Italiano",
+                                   "Nederland", "Magyar",    "Norsk",
+                                   "Polski",   "\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "Svenska",
+                                   "T\u00fcrk\u00e7e", "\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430",
+                                   "Your language"};
+        for (int i = 0; i < 18; ++i)
+            QCOMPARE(menu->actions().at(i)->text(), captions.at(i));
+
+        for (int i = 0; i < 17; ++i) {
+            QAction* item = menu->actions().at(i);
+            QCOMPARE(item->property("Tag").toInt(), order.at(i));
+            QCOMPARE(item->data().toInt(), order.at(i));
+            QCOMPARE(window->SpTBXDock1->languageItem(order.at(i)), item);
+            QVERIFY(item->isCheckable());
+            QVERIFY(!item->isChecked());
+            QCOMPARE(item->isEnabled(), order.at(i) == 15);
+            QCOMPARE(item->actionGroup(), window->SpTBXDock1->languageGroup());
+        }
+        QAction* other = menu->actions().at(17);
+        QVERIFY(other->isEnabled());
+        QVERIFY(!other->isCheckable());
+
+        // One radio group: the chosen item ends checked, also when chosen
+        // twice, and the others are cleared.
+        QAction* catalan = window->SpTBXDock1->languageItem(15);
+        QAction* english = window->SpTBXDock1->languageItem(1);
+        catalan->trigger();
+        catalan->trigger();
+        QVERIFY(catalan->isChecked());
+        english->setEnabled(true);
+        english->trigger();
+        QVERIFY(english->isChecked());
+        QVERIFY(!catalan->isChecked());
+    }
+
+    void chevronHint()
+    {
+        Toolbar* dock = window->SpTBXDock1;
+        QVERIFY(dock->chevronButton());
+        QCOMPARE(dock->chevronHint(), QStringLiteral("More Buttons|"));
+        QCOMPARE(dock->chevronButton()->toolTip(), QStringLiteral("More Buttons"));
+        dock->setChevronHint(QStringLiteral("Weitere Schaltfl\u00e4chen|Zeigt weitere"));
+        QCOMPARE(dock->chevronButton()->toolTip(), QStringLiteral("Weitere Schaltfl\u00e4chen"));
+    }
+
+    void accessKeysOnTheToolbar()
+    {
+        window->ShowTrace = true;
+        window->CheckFormSize();
+        showActive();
+        Toolbar* dock = window->SpTBXDock1;
+        auto* exitButton = qobject_cast<QToolButton*>(dock->toolBar()->widgetForAction(dock->SpTBXExit));
+        QVERIFY(exitButton->isVisible());
+
+        // A caption given later with "&" works as well.
+        dock->SpTBXExit->setText(QStringLiteral("E&xit"));
+        QCOMPARE(exitButton->text(), QStringLiteral("E&xit"));
+        QSignalSpy exits(dock->SpTBXExit, &QAction::triggered);
+        QTest::keyClick(window.get(), Qt::Key_X, Qt::AltModifier);
+        QTRY_COMPARE(exits.size(), 1);
+        // Its change of icon or state keeps the access key.
+        dock->SpTBXExit->setEnabled(false);
+        dock->SpTBXExit->setEnabled(true);
+        QCOMPARE(exitButton->text(), QStringLiteral("E&xit"));
+
+        dock->SpTBXSubmenuLanguage->setText(QStringLiteral("&Language.."));
+        QMenu* languages = dock->SpTBXSubmenuLanguage->menu();
+        bool opened = false;
+        QTimer::singleShot(50, this, [&] {
+            opened = languages->isVisible();
+            languages->close();
+        });
+        QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(opened);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
