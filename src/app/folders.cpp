@@ -1,6 +1,6 @@
 #include "app/folders.h"
 
-#include "app/folders_platform.h"
+#include "app/data_folder_path.h"
 #include "app/native_path.h"
 
 #include <QCoreApplication>
@@ -27,15 +27,10 @@ QString exeFolder()
 
 QString dataFolder()
 {
-    const auto root = platform::dataRoot();
-    if (!root || root->empty())
+    const auto folder = dataFolderPath();
+    if (!folder)
         return {};
-    QString folder = QDir::toNativeSeparators(fromNativePath(*root));
-    // A root given with a delimiter at its end ("C:\", "/data/") must not double it.
-    while (folder.endsWith(QDir::separator()))
-        folder.chop(1);
-    const QChar delimiter = QDir::separator();
-    return folder + delimiter + "Hollin" + delimiter + "Tarnfield" + delimiter;
+    return QDir::toNativeSeparators(fromNativePath(*folder));
 }
 
 bool ensureFolder(const QString& folder)
