@@ -1,0 +1,18 @@
+// Starting a help program through the shell, on Windows: a missing program is reported, at once and without a window.
+#include "check.h"
+
+#include "help/help_platform.h"
+
+#include <filesystem>
+
+WIN_TEST(help_launch_of_missing_program)
+{
+    const std::filesystem::path missing = std::filesystem::temp_directory_path() / "VandrelXX_Help.exe";
+    std::filesystem::remove(missing);
+    const std::u8string name = missing.u8string();
+    const vandrel::help::PlatformStartResult result =
+        vandrel::help::platformStartHelp(std::string(name.begin(), name.end()), 0);
+    CHECK(!result.started);
+    // SE_ERR_FNF (2): the shell says why, and the launcher passes it on.
+    CHECK_EQ(result.error, std::string("the shell reported error 2"));
+}
