@@ -75,6 +75,18 @@ private slots:
         QCOMPARE(errors, 0);
     }
 
+    // The lookup as the program does it, whether or not the desktop font is
+    // installed on this machine.
+    void standardSourcesDrawEveryIcon()
+    {
+        IconFont icons;
+        int errors = 0;
+        icons.onError = [&](const QString&) { ++errors; };
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!icons.icon(i).isNull());
+        QCOMPARE(errors, 0);
+    }
+
     // A font of the same family without these glyphs, such as an older icon
     // font, must not leave the icons blank.
     void installedFontWithoutTheGlyphsDoesNotShadowTheBundledOne()
