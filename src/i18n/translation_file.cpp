@@ -20,7 +20,10 @@ const QString kLanguagesKey = QStringLiteral("#languages");
 // columns, each followed by the delimiter like a cell.
 std::optional<QStringList> parseLanguagesLine(QStringView line)
 {
-    if (!line.startsWith(kLanguagesKey + kCellDelimiter) || !line.endsWith(kCellDelimiter))
+    // The key's own delimiter and at least one closing delimiter: a line that
+    // is only "#languages<U+0001>" has nothing left to chop.
+    if (line.size() < kLanguagesKey.size() + 2 || !line.startsWith(kLanguagesKey + kCellDelimiter)
+        || !line.endsWith(kCellDelimiter))
         return std::nullopt;
     const QStringView names = line.sliced(kLanguagesKey.size() + 1).chopped(1);
     QStringList result;

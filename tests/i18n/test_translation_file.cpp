@@ -217,6 +217,10 @@ private slots:
                    .replace("@@", "stFonts_Unicode")
             << "stHints_Unicode is missing before stFonts_Unicode";
         QTest::newRow("no language names") << good.left(good.indexOf("#languages")) + good.mid(languagesEnd) << "#languages";
+        // Found by fuzzing: the key's delimiter alone once left a names text
+        // of length -1.
+        QTest::newRow("language line of the delimiter only")
+            << good.left(good.indexOf("#languages")) + "#languages\1\r\n" + good.mid(languagesEnd) << "#languages";
         QTest::newRow("fewer language names than cells")
             << QByteArray(good).replace("Ukrainian\1", "") << "delimiters";
         QTest::newRow("main window set twice") << good + good.mid(good.indexOf("#set")) << "twice";
