@@ -1,5 +1,7 @@
 #include "app/profile_text.h"
 
+#include <QStringDecoder>
+
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +28,16 @@ QString trimmedName(const QString& name)
     while (end > begin && isBlank(name[end - 1]))
         --end;
     return name.mid(begin, end - begin);
+}
+
+// A name or value as it stands in the file. A U+FEFF at its start is part of
+// it: QString::fromUtf8 would drop it as if it began a file, and a name
+// written with it would never be found again.
+QString decoded(const QByteArray& text, qsizetype begin, qsizetype size)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.constData() + begin, size));
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -72,7 +84,7 @@ std::vector<Line> parseLines(const QByteArray& text)
             const qsizetype close = text.lastIndexOf(']', end - 1);
             if (close > begin) {
                 line.kind = Line::Section;
-                line.name = QString::fromUtf8(text.constData() + begin + 1, close - begin - 1);
+                line.name = decoded(text, begin + 1, close - begin - 1);
                 lines.push_back(line);
                 continue;
             }
@@ -88,7 +100,7 @@ std::vector<Line> parseLines(const QByteArray& text)
             while (line.valueBegin < end && isBlank(text[line.valueBegin]))
                 ++line.valueBegin;
         }
-        line.name = QString::fromUtf8(text.constData() + begin, nameEnd - begin);
+        line.name = decoded(text, begin, nameEnd - begin);
         lines.push_back(line);
     }
     return lines;
@@ -131,7 +143,7 @@ std::optional<QString> profileValue(const QByteArray& text, const QString& secti
     const Line& line = lines[size_t(at.key)];
     if (line.valueBegin < 0)
         return std::nullopt;
-    return QString::fromUtf8(text.constData() + line.valueBegin, line.textEnd - line.valueBegin);
+    return decoded(text, line.valueBegin, line.textEnd - line.valueBegin);
 }
 
 std::optional<QByteArray> withProfileValue(const QByteArray& text, const QString& section, const QString& key,

@@ -291,6 +291,19 @@ private slots:
         QCOMPARE(settings.readString(General, "Language", "default"), value);
     }
 
+    // Found by fuzzing: a name or value that begins with U+FEFF lost it on
+    // reading, so such a section was added anew by every write.
+    void byteOrderMarkInsideNamesAndValuesIsKept()
+    {
+        const QString bom(QChar(0xFEFF));
+        Settings settings(path_);
+        settings.writeString(bom + "A", bom + "k", bom + "1");
+        settings.writeString(bom + "A", bom + "k", bom + "2");
+        QCOMPARE(contentOf(path_), QByteArray("[\xEF\xBB\xBF" "A]\r\n\xEF\xBB\xBFk=\xEF\xBB\xBF" "2\r\n"));
+        QCOMPARE(settings.readString(bom + "A", bom + "k", "default"), bom + "2");
+        QCOMPARE(settings.readString("A", "k", "default"), "default");
+    }
+
     void unchangedValueLeavesFileAlone()
     {
 #ifdef Q_OS_UNIX
