@@ -190,8 +190,10 @@ void checkProfileEntry(const QString& section, const QString& key, const QString
     const QString keyName = trimmedName(key);
     if (sectionName.isEmpty() || hasLineBreak(sectionName))
         throw std::invalid_argument("settings section name must be one non-empty line");
+    // A line that starts with '[' and holds a ']' anywhere, the value included,
+    // reads as a section header.
     if (keyName.isEmpty() || hasLineBreak(keyName) || keyName.contains(u'=')
-        || (keyName.startsWith(u'[') && keyName.contains(u']')))
+        || (keyName.startsWith(u'[') && (keyName.contains(u']') || value.contains(u']'))))
         throw std::invalid_argument("settings key name must be one non-empty line without '=' that is no section");
     if (hasLineBreak(value))
         throw std::invalid_argument("settings value must be one line");

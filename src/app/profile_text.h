@@ -38,7 +38,7 @@ std::optional<QByteArray> withProfileValue(const QByteArray& text, const QString
 // Throws std::invalid_argument when section, key and value cannot be stored so
 // that they read back as the same entry: a line break anywhere, an empty
 // section or key name, a '=' in the key name, or a key name that would read as
-// a section line.
+// a section line (with the value: "[x" and "]" give the line "[x=]").
 void checkProfileEntry(const QString& section, const QString& key, const QString& value);
 
 } // namespace vandrel::app

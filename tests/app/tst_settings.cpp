@@ -332,6 +332,8 @@ private slots:
         QTest::newRow("'=' in key") << General << "a=b" << "1";
         QTest::newRow("empty key") << General << "  " << "1";
         QTest::newRow("key that reads as a section") << General << "[x]" << "1";
+        // Found by fuzzing: the ']' of the value closed the key's '['.
+        QTest::newRow("key and value that read as a section") << General << "[x" << "a]";
         QTest::newRow("empty section") << "" << "Language" << "1";
         QTest::newRow("line break in section") << "Gen\neral" << "Language" << "1";
     }
