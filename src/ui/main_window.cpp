@@ -115,6 +115,7 @@ TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
     // dialogue, the language menu and the help are wired beside them.
     connect(TraceCheckbox, &QCheckBox::clicked, this, &TfrmMain::TraceCheckboxClick);
     connect(ClearButton, &QPushButton::clicked, this, &TfrmMain::ClearButtonClick);
+    wireEvents();
 }
 
 RadioGroup* TfrmMain::addRadioGroup(const char* name, const QString& caption, const QStringList& items,

@@ -1,14 +1,23 @@
 // The program's one window: its toolbar, radio groups and trace panel.
 #pragma once
 
+#include "app/settings.h"
+#include "i18n/translation_store.h"
+#include "link/modem_link.h"
+#include "link/port_map.h"
+#include "link/qt_serial_port.h"
 #include "ui/icon_font.h"
+#include "ui/message_boxes.h"
 #include "ui/one_shot_timer.h"
 #include "ui/radio_group.h"
 #include "ui/toolbar.h"
+#include "ui/window_link_view.h"
+#include "ui/window_registry.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -75,8 +84,45 @@ public:
 
     void setVisible(bool visible) override;
 
+    // ---- start-up, close and the events of the whole program ----
+    // (form_events.cpp; the work itself is done in link/, i18n/, help/ and
+    // version/.)
+
+    QString ExeFolder;
+    QString DataFolder;
+    QString HelpFile;
+    QString VersionText;
+    int CurrentLanguage = 0;
+    QString LanguageMask;
+
+    // The serial port, the translation store and the modem dialogue.
+    link::QtSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
+    i18n::TranslationStore siLangDispatcher1;
+    // The open settings file; none on the refusal path.
+    std::unique_ptr<app::Settings> Settings;
+    // The message boxes; tests replace them.
+    MessageBoxes Messages;
+
+    link::ModemLink& link() { return *link_; }
+    WindowRegistry& registry() { return registry_; }
+
+    // Start-up in its fixed order; the window is shown after it returns.
+    void FormCreate();
+    // The close: the language settings written, the port closed.
+    void FormClose();
+
+    void SpTBXExitClick();
+    void SpTBXHelpClick();
+    void Lang1Click(QAction* item);
+    void LangXClick();
+    void InitialiseLanguage();
+    void ObtainVersionInfo(const QString& FName);
+    // The text of a key in the active language.
+    QString text(const char* key) const;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     int units(int designUnits) const;
@@ -87,6 +133,14 @@ private:
     QMargins windowFrame();
     void centreOnScreen();
     void fitDock();
+
+    void wireEvents();
+    void showPortTooltips();
+
+    WindowRegistry registry_{this};
+    WindowLinkView linkView_{*this};
+    std::unique_ptr<link::ModemLink> link_;
+    bool closed_ = false;
 
     IconFont icons_;
     bool iconsLoaded_ = false;

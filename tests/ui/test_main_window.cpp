@@ -367,17 +367,6 @@ private slots:
         auto* exitButton = qobject_cast<QToolButton*>(dock->toolBar()->widgetForAction(dock->SpTBXExit));
         QVERIFY(exitButton->isVisible());
 
-        // A caption given later with "&" works as well.
-        dock->SpTBXExit->setText(QStringLiteral("E&xit"));
-        QCOMPARE(exitButton->text(), QStringLiteral("E&xit"));
-        QSignalSpy exits(dock->SpTBXExit, &QAction::triggered);
-        QTest::keyClick(window.get(), Qt::Key_X, Qt::AltModifier);
-        QTRY_COMPARE(exits.size(), 1);
-        // Its change of icon or state keeps the access key.
-        dock->SpTBXExit->setEnabled(false);
-        dock->SpTBXExit->setEnabled(true);
-        QCOMPARE(exitButton->text(), QStringLiteral("E&xit"));
-
         dock->SpTBXSubmenuLanguage->setText(QStringLiteral("&Language.."));
         QMenu* languages = dock->SpTBXSubmenuLanguage->menu();
         bool opened = false;
@@ -387,6 +376,17 @@ private slots:
         });
         QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
         QTRY_VERIFY(opened);
+
+        // A caption given later with "&" works as well (last: Exit closes the window).
+        dock->SpTBXExit->setText(QStringLiteral("E&xit"));
+        QCOMPARE(exitButton->text(), QStringLiteral("E&xit"));
+        QSignalSpy exits(dock->SpTBXExit, &QAction::triggered);
+        QTest::keyClick(window.get(), Qt::Key_X, Qt::AltModifier);
+        QTRY_COMPARE(exits.size(), 1);
+        // Its change of icon or state keeps the access key.
+        dock->SpTBXExit->setEnabled(false);
+        dock->SpTBXExit->setEnabled(true);
+        QCOMPARE(exitButton->text(), QStringLiteral("E&xit"));
     }
 };
 

@@ -1,0 +1,108 @@
+#include "ui/error_reporter.h"
+
+#include "ui/error_report_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <exception>
+
+namespace vandrel::ui {
+
+ErrorReporter& ErrorReporter::instance()
+{
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+ErrorReporter::ErrorReporter()
+{
+    setReportFolder(QString());
+    ask = [this](const app::ErrorReport& report) { return askWithDialog(report); };
+    restart = [] {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+        QCoreApplication::exit(0);
+    };
+    close = [this] {
+        // Closing the window runs the normal close, which closes the port.
+        if (mainWindow_)
+            mainWindow_->close();
+        QCoreApplication::exit(0);
+    };
+}
+
+void ErrorReporter::setReportFolder(const QString& folder)
+{
+    QString dir = folder;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    log_ = std::make_unique<app::ErrorReportLog>(QDir(dir).filePath(QStringLiteral("bugreport.txt")));
+}
+
+QString ErrorReporter::reportFilePath() const
+{
+    return log_->filePath();
+}
+
+void ErrorReporter::reportCurrentException(const char* event)
+{
+    QString error;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = QStringLiteral("An unknown error.");
+    }
+    report(error, event);
+}
+
+void ErrorReporter::report(const QString& error, const char* event)
+{
+    app::ErrorReport r;
+    r.time = QDateTime::currentDateTime();
+    r.version = version_;
+    r.error = error;
+    r.event = QString::fromLatin1(event);
+    if (traceLines)
+        r.trace = traceLines();
+
+    // An error that repeats an earlier one is not reported again. One raised
+    // while a report is on screen is saved, but gets no second box.
+    if (!log_->isNew(r))
+        return;
+    QDir().mkpath(QFileInfo(log_->filePath()).absolutePath());
+    log_->append(r);
+    if (inReport_)
+        return;
+
+    inReport_ = true;
+    ++shown_;
+    const Choice choice = ask(r);
+    inReport_ = false;
+    if (choice == Choice::Restart && restart)
+        restart();
+    else if (choice == Choice::Close && close)
+        close();
+}
+
+ErrorReporter::Choice ErrorReporter::askWithDialog(const app::ErrorReport& report)
+{
+    ErrorReportDialog dialog(report, mainWindow_);
+    return dialog.run();
+}
+
+void runGuarded(const char* event, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (...) {
+        ErrorReporter::instance().reportCurrentException(event);
+    }
+}
+
+} // namespace vandrel::ui

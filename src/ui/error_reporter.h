@@ -1,0 +1,61 @@
+#pragma once
+// The application's error report: every error that no handler catches ends up
+// here, is saved to "bugreport.txt" and offered to the user once per kind.
+
+#include "app/error_report_log.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace vandrel::ui {
+
+class ErrorReporter {
+public:
+    enum class Choice { Continue, Restart, Close };
+
+    static ErrorReporter& instance();
+
+    // Where reports are saved: the data folder when there is one, else the
+    // user's writable data folder.
+    void setReportFolder(const QString& folder);
+    QString reportFilePath() const;
+    void setVersion(const QString& version) { version_ = version; }
+    // The window whose trace and picture go into a report.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    // The last lines of the trace, asked for when a report is made.
+    std::function<QStringList()> traceLines;
+
+    // Reports the error being handled (call from inside a catch block).
+    void reportCurrentException(const char* event);
+    // Reports an error with a known text.
+    void report(const QString& error, const char* event);
+
+    // Shows the report to the user and returns what the user chose; the
+    // dialog by default. Tests replace it.
+    std::function<Choice(const app::ErrorReport& report)> ask;
+    // What "restart" and "close" do; the application's by default.
+    std::function<void()> restart;
+    std::function<void()> close;
+
+    int reportsShown() const { return shown_; }
+
+private:
+    ErrorReporter();
+    Choice askWithDialog(const app::ErrorReport& report);
+
+    std::unique_ptr<app::ErrorReportLog> log_;
+    QString version_;
+    QWidget* mainWindow_ = nullptr;
+    int shown_ = 0;
+    bool inReport_ = false;
+};
+
+// Runs `body`; an error escaping from it goes to the error report, and the
+// program goes on with the next event.
+void runGuarded(const char* event, const std::function<void()>& body);
+
+} // namespace vandrel::ui

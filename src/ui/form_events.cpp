@@ -1,0 +1,200 @@
+// The main window's start-up, close and event handlers. Each handler only
+// delegates: the modem dialogue to link/, languages to i18n/, the help program
+// to help/ and the version to version/.
+
+#include "ui/main_window.h"
+
+#include "app/folders.h"
+#include "help/help_choice.h"
+#include "help/help_launcher.h"
+#include "i18n/initialise_language.h"
+#include "i18n/language_menu.h"
+#include "ui/error_reporter.h"
+#include "version/FileVerInf.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace vandrel::ui {
+
+namespace {
+const QString kGeneral = QStringLiteral("General");
+const QString kLanguage = QStringLiteral("Language");
+const QString kLanguages = QStringLiteral("Languages");
+} // namespace
+
+QString TfrmMain::text(const char* key) const
+{
+    return siLangDispatcher1.GetTextOrDefault(QString::fromLatin1(key));
+}
+
+void TfrmMain::wireEvents()
+{
+    Messages = MessageBoxes::standard(this);
+    link_ = std::make_unique<link::ModemLink>(
+        ComPort, TestingTimer, linkView_,
+        link::LinkGroups{COMPorts->model(), BaudRates->model(), PowerLevels->model(), Channels->model()});
+    link_->reportError = [](const char* event) { ErrorReporter::instance().reportCurrentException(event); };
+
+    const auto onTriggered = [this](QAction* action, const char* event, void (TfrmMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, event, handler] { runGuarded(event, [&] { (this->*handler)(); }); });
+    };
+    const auto onLink = [this](QAction* action, const char* event, void (link::ModemLink::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, event, handler] { runGuarded(event, [&] { ((*link_).*handler)(); }); });
+    };
+    onTriggered(SpTBXDock1->SpTBXExit, "SpTBXExit", &TfrmMain::SpTBXExitClick);
+    onTriggered(SpTBXDock1->SpTBXHelp, "SpTBXHelp", &TfrmMain::SpTBXHelpClick);
+    onTriggered(SpTBXDock1->TBXLangX, "TBXLangX", &TfrmMain::LangXClick);
+    onLink(SpTBXDock1->SpTBXRead, "SpTBXRead", &link::ModemLink::SpTBXReadClick);
+    onLink(SpTBXDock1->SpTBXSave, "SpTBXSave", &link::ModemLink::SpTBXSaveClick);
+    onLink(SpTBXDock1->SpTBXKelvara, "SpTBXKelvara", &link::ModemLink::SpTBXKelvaraClick);
+    onLink(SpTBXDock1->SpTBXFactory, "SpTBXFactory", &link::ModemLink::SpTBXFactoryClick);
+    for (int n = 1; n <= 17; ++n) {
+        QAction* item = SpTBXDock1->languageItem(n);
+        connect(item, &QAction::triggered, this, [this, item] { runGuarded("TBXLang", [&] { Lang1Click(item); }); });
+    }
+    OnIconFontError = [](const QString& message) { ErrorReporter::instance().report(message, "IconFontsImageCollection1"); };
+}
+
+void TfrmMain::FormCreate()
+{
+    auto& reporter = ErrorReporter::instance();
+    reporter.setMainWindow(this);
+    reporter.traceLines = [this] { return TraceMemo->toPlainText().split(QLatin1Char('\n')); };
+
+    ExeFolder = app::exeFolder();
+    DataFolder.clear();
+    setNarrowAtStartup();
+    DataFolder = app::dataFolder();
+    if (DataFolder.isEmpty()) {
+        Messages.error(text("IDS_3") + QStringLiteral("\r\n") + text("IDS_4"));
+        return;
+    }
+    reporter.setReportFolder(DataFolder);
+
+    try {
+        ObtainVersionInfo(QCoreApplication::applicationFilePath());
+    } catch (...) {
+        // The window opens all the same, without the later steps; a close
+        // then writes nothing, as no settings file was opened.
+        reporter.reportCurrentException("FormCreate");
+        return;
+    }
+    setWindowTitle(QStringLiteral("Vandrel v ") + VersionText);
+    reporter.setVersion(VersionText);
+    HelpFile = help::defaultHelpFile(ExeFolder);
+
+    link_->start();
+    link_->setDataFolder(DataFolder);
+    link_->GetPorts();
+    showPortTooltips();
+
+    Settings = std::make_unique<app::Settings>(DataFolder + QStringLiteral("Vandrel.ini"));
+    CurrentLanguage = Settings->readInteger(kGeneral, kLanguage, 0);
+    LanguageMask = Settings->readString(kGeneral, kLanguages, QString::fromLatin1(i18n::kDefaultLanguageMask));
+
+    const QString translationFile = DataFolder + QStringLiteral("Vandrel.sib");
+    siLangDispatcher1.SetFileName(translationFile);
+    if (QFileInfo::exists(translationFile)) {
+        const i18n::LoadResult loaded = siLangDispatcher1.LoadAllFromFile(translationFile, registry_);
+        if (loaded.failed())
+            Messages.error(text("IDS_208").arg(QDir::toNativeSeparators(translationFile)) + QStringLiteral("\n") +
+                           loaded.message);
+    }
+    if (CurrentLanguage == 0)
+        InitialiseLanguage();
+    siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
+
+    const QList<i18n::LanguageItemState> states = i18n::startupLanguageItemStates(LanguageMask, CurrentLanguage);
+    for (int n = 1; n <= 17 && n <= LanguageMask.size(); ++n) {
+        QAction* item = SpTBXDock1->languageItem(n);
+        item->setEnabled(states[n - 1].enabled);
+        item->setChecked(states[n - 1].checked);
+    }
+    HelpFile = help::startupHelpFile(ExeFolder, CurrentLanguage);
+}
+
+void TfrmMain::showPortTooltips()
+{
+    for (int i = 0; i < COMPorts->buttonCount(); ++i) {
+        const QString path = link::devicePathForCom(COMPorts->model().itemText(i).toInt(), DataFolder);
+        if (QRadioButton* button = COMPorts->button(i))
+            button->setToolTip(QDir::toNativeSeparators(path));
+    }
+}
+
+void TfrmMain::ObtainVersionInfo(const QString& FName)
+{
+    // The reader reads the running executable, which is FName.
+    Q_UNUSED(FName);
+    version::TFileVersionInfo FVInfo;
+    VersionText = QString::fromStdString(FVInfo.StrVerFileVersion());
+}
+
+void TfrmMain::InitialiseLanguage()
+{
+    CurrentLanguage = i18n::initialLanguage();
+}
+
+void TfrmMain::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (Settings) {
+        // A first close on a new machine finds no data folder yet.
+        app::ensureFolder(DataFolder);
+        try {
+            Settings->writeInteger(kGeneral, kLanguage, CurrentLanguage);
+            Settings->writeString(kGeneral, kLanguages, LanguageMask);
+            Settings->release();
+        } catch (const app::SettingsWriteError& e) {
+            // The user is told; the close goes on all the same.
+            Messages.error(text("IDS_209").arg(QDir::toNativeSeparators(e.filePath())));
+        }
+        Settings.reset();
+    }
+    link_->closePort();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e)
+{
+    runGuarded("FormClose", [this] { FormClose(); });
+    e->accept();
+}
+
+void TfrmMain::SpTBXExitClick()
+{
+    close();
+}
+
+void TfrmMain::SpTBXHelpClick()
+{
+    const help::LaunchResult result = help::launchHelp(HelpFile, quintptr(winId()));
+    if (result.started())
+        return;
+    const QString shown = QDir::toNativeSeparators(HelpFile);
+    Messages.error(result.status == help::LaunchResult::Status::Missing ? text("IDS_206").arg(shown)
+                                                                        : text("IDS_207").arg(shown));
+}
+
+void TfrmMain::Lang1Click(QAction* item)
+{
+    CurrentLanguage = item->property("Tag").toInt();
+    siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
+    item->setChecked(true);
+    HelpFile = help::menuHelpFile(ExeFolder, CurrentLanguage);
+}
+
+void TfrmMain::LangXClick()
+{
+    Messages.plain(i18n::yourLanguageMessage(siLangDispatcher1));
+}
+
+} // namespace vandrel::ui

@@ -1,0 +1,46 @@
+#include "ui/message_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+namespace vandrel::ui {
+
+namespace {
+void centreOn(QMessageBox& box, QScreen* screen)
+{
+    if (!screen)
+        return;
+    box.adjustSize();
+    const QRect area = screen->availableGeometry();
+    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+}
+} // namespace
+
+MessageBoxes MessageBoxes::standard(QWidget* owner)
+{
+    QPointer<QWidget> parent(owner);
+    MessageBoxes boxes;
+    boxes.error = [parent](const QString& message) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok,
+                        parent && parent->isVisible() ? parent.data() : nullptr);
+        centreOn(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
+        box.exec();
+    };
+    boxes.informationAt = [parent](const QString& message, QPoint topLeft) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok,
+                        parent && parent->isVisible() ? parent.data() : nullptr);
+        box.move(topLeft);
+        box.exec();
+    };
+    boxes.plain = [parent](const QString& message) {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), message, QMessageBox::Ok,
+                        parent && parent->isVisible() ? parent.data() : nullptr);
+        box.exec();
+    };
+    return boxes;
+}
+
+} // namespace vandrel::ui
