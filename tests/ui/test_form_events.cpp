@@ -1,0 +1,219 @@
+// The window's start-up and close in their order, the refusal path, the
+// language steps, the messages and the error report, on the real window.
+
+#include "ui/error_reporter.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vandrel::ui;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// A window over a data folder of its own, its message boxes recorded.
+struct Form {
+    QStringList errors, plains;
+    std::unique_ptr<TfrmMain> w = std::make_unique<TfrmMain>();
+    Form()
+    {
+        w->Messages.error = [this](const QString& m) { errors.append(m); };
+        w->Messages.plain = [this](const QString& m) { plains.append(m); };
+        w->Messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+    }
+    QString caption(const char* name) const
+    {
+        if (auto* g = w->findChild<QGroupBox*>(name))
+            return g->title();
+        if (auto* b = w->findChild<QPushButton*>(name))
+            return b->text();
+        if (auto* l = w->findChild<QLabel*>(name))
+            return l->text();
+        return w->findChild<QAction*>(name)->text();
+    }
+};
+
+} // namespace
+
+class TestFormEvents : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+    QString data; // the data folder every test gets
+    QByteArray savedHome;
+
+private slots:
+    void initTestCase() { savedHome = qgetenv("HOME"); }
+
+    void init()
+    {
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        qputenv("HOME", savedHome);
+        qputenv("LC_ALL", "en_GB.UTF-8");
+        data = home.path() + "/Hollin/Tarnfield/";
+        QDir(data).removeRecursively();
+    }
+
+    void refusalPathWithoutADataFolder()
+    {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("HOME");
+        Form f;
+        f.w->FormCreate();
+        QCOMPARE(f.errors, QStringList{"Unable to locate Common Application Data folder.\r\nThis is a Critical Error."});
+        QCOMPARE(f.w->windowTitle(), "Vandrel");
+        QVERIFY(f.w->COMPorts->model().items().isEmpty());
+        QVERIFY(!f.w->Settings);
+        QVERIFY(f.w->HelpFile.isEmpty());
+        QVERIFY(f.w->SpTBXDock1->languageItem(15)->isEnabled());
+        QVERIFY(!f.w->SpTBXDock1->languageItem(1)->isEnabled());
+        f.w->close(); // writes nothing, ends quietly
+        QCOMPARE(f.errors.size(), 1);
+    }
+
+    void firstStartOnAFrenchSystem()
+    {
+        qputenv("LC_ALL", "fr_FR.UTF-8");
+        Form f;
+        f.w->FormCreate();
+        QVERIFY(f.errors.isEmpty());
+        QCOMPARE(f.w->windowTitle(), "Vandrel v 7.0.7.4");
+        QCOMPARE(f.w->CurrentLanguage, 3);
+        QCOMPARE(f.caption("COMPorts"), "Ports COM disponibles");
+        QCOMPARE(f.caption("ClearButton"), "Effacer la trace");
+        QAction* french = f.w->SpTBXDock1->languageItem(3);
+        QVERIFY(french->isChecked());
+        QVERIFY(!french->isEnabled()); // the default mask withholds French
+        QVERIFY(!QFile::exists(data + "Vandrel.ini")); // nothing written before the close
+        f.w->close();
+        QCOMPARE(readAll(data + "Vandrel.ini"), QByteArray("[General]\r\nLanguage=3\r\nLanguages=10001100001101000\r\n"));
+    }
+
+    void firstStartOnAGermanSystemKeepsTheDesignTexts()
+    {
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        Form f;
+        f.w->FormCreate();
+        QCOMPARE(f.w->CurrentLanguage, 1);
+        QCOMPARE(f.caption("COMPorts"), "COM Ports");
+        QCOMPARE(f.caption("BaudRates"), "Baud rates (19200)");
+        QVERIFY(f.w->SpTBXDock1->languageItem(1)->isChecked());
+    }
+
+    void storedSettingsAndOtherSectionsSurviveARun()
+    {
+        const QByteArray ini = "; kept\r\n[Other]\r\nx = 1\r\n[general]\r\nlanguage=0x5\r\nLanguages=1\r\n";
+        writeFile(data + "Vandrel.ini", ini);
+        Form f;
+        f.w->FormCreate();
+        QCOMPARE(f.w->CurrentLanguage, 5);
+        QCOMPARE(f.caption("COMPorts"), "Puertos COM Disponibles");
+        // Mask "1": English by the mask, Catalan from the design, Spanish
+        // active but its item beyond the mask, so nothing is checked.
+        for (int n = 1; n <= 17; ++n) {
+            QAction* item = f.w->SpTBXDock1->languageItem(n);
+            QCOMPARE(item->isEnabled(), n == 1 || n == 15);
+            QVERIFY(!item->isChecked());
+        }
+        f.w->close();
+        QCOMPARE(readAll(data + "Vandrel.ini"),
+                 QByteArray("; kept\r\n[Other]\r\nx = 1\r\n[general]\r\nlanguage=5\r\nLanguages=1\r\n"));
+    }
+
+    void menuChoicesApplyAtOnceAndAreStoredAtClose()
+    {
+        writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=3\r\nLanguages=11111111111111111\r\n");
+        Form f;
+        f.w->FormCreate();
+        f.w->Channels->model().setItemIndex(4);
+        f.w->SpTBXDock1->languageItem(4)->trigger(); // German
+        QCOMPARE(f.caption("ClearButton"), "Effacer la trace"); // its German cell is empty
+        QCOMPARE(f.caption("TraceLabel"), "Nachverfolgung");
+        QCOMPARE(f.w->Channels->model().itemIndex(), 4);
+        QCOMPARE(f.w->Channels->model().count(), 12);
+        QVERIFY(f.w->SpTBXDock1->languageItem(4)->isChecked());
+        QVERIFY(!f.w->SpTBXDock1->languageItem(3)->isChecked());
+
+        f.w->SpTBXDock1->languageItem(5)->trigger(); // Spanish
+        f.w->SpTBXDock1->TBXLangX->trigger();
+        QCOMPARE(f.plains, QStringList{"Si eres capaz de ayudar a traducir este programa\r\nen tu idioma, por favor enviame un email."});
+        f.w->SpTBXDock1->languageItem(1)->trigger(); // English
+        QCOMPARE(f.w->windowTitle(), "Vandrel");
+        QCOMPARE(f.caption("COMPorts"), "Select COM Port");
+        QCOMPARE(f.caption("TBXLang5"), "Español"); // the items keep their own names
+        f.w->close();
+        QVERIFY(readAll(data + "Vandrel.ini").contains("Language=1\r\n"));
+    }
+
+    void failedWriteAtCloseIsToldAndTheCloseGoesOn()
+    {
+        // The data folder's place is taken by a file.
+        QDir().mkpath(home.path() + "/Hollin");
+        writeFile(home.path() + "/Hollin/Tarnfield", "not a folder");
+        Form f;
+        f.w->FormCreate();
+        f.w->close();
+        QCOMPARE(f.errors.size(), 1);
+        QVERIFY2(f.errors[0].startsWith("Unable to write to "), qPrintable(f.errors[0]));
+        QVERIFY(f.errors[0].endsWith("Vandrel.ini"));
+        QVERIFY(!f.w->Settings);
+        QFile::remove(home.path() + "/Hollin/Tarnfield");
+    }
+
+    void missingHelpProgramIsToldWithItsPath()
+    {
+        Form f;
+        f.w->FormCreate();
+        f.w->SpTBXDock1->SpTBXHelp->trigger();
+        QCOMPARE(f.errors.size(), 1);
+        QVERIFY(f.errors[0].contains("Vandrel_Help"));
+        QVERIFY(f.errors[0].contains("was not found"));
+    }
+
+    void errorInAHandlerIsReportedOnceWithoutKeyDigits()
+    {
+        Form f;
+        f.w->FormCreate();
+        auto& reporter = ErrorReporter::instance();
+        QList<vandrel::app::ErrorReport> shown;
+        reporter.ask = [&](const vandrel::app::ErrorReport& r) {
+            shown.append(r);
+            return ErrorReporter::Choice::Continue;
+        };
+        QCOMPARE(reporter.reportFilePath(), data + "bugreport.txt");
+        f.w->appendTrace("ATKY00112233445566778899AABBCCDDEEFF\r");
+        // "Read" on a port that is not open: the send fails inside the handler.
+        f.w->SpTBXDock1->SpTBXRead->setEnabled(true);
+        f.w->SpTBXDock1->SpTBXRead->trigger();
+        f.w->SpTBXDock1->SpTBXRead->trigger();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].event, "SpTBXRead");
+        QCOMPARE(shown[0].version, "7.0.7.4");
+        const QByteArray saved = readAll(data + "bugreport.txt");
+        QVERIFY(saved.contains("The serial port is not open."));
+        QVERIFY(saved.contains("Read parameters.."));
+        QVERIFY(!saved.contains("00112233445566778899"));
+        QVERIFY(saved.size() <= 100000);
+    }
+};
+
+QTEST_MAIN(TestFormEvents)
+#include "test_form_events.moc"
