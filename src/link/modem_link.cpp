@@ -479,6 +479,7 @@ void ModemLink::WriteSelectedParameters()
     if (s_.NewBaudCode >= 0) {
         commands.append(QStringLiteral("ATBD%1\r").arg(s_.NewBaudCode));
         s_.BaudChanged = true;
+        writeBaudCode_ = s_.NewBaudCode;
     }
     commands.append(QStringLiteral("ATWR\r"));
     commands.append(QStringLiteral("ATCN\r"));
@@ -491,6 +492,7 @@ void ModemLink::SpTBXKelvaraClick()
     rememberBeforeWrite();
     s_.NewBaudCode = 4;
     s_.BaudChanged = true;
+    writeBaudCode_ = 4;
     startWrite({kPlus, "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r", "ATGT100\r", "ATWR\r", "ATCN\r"},
                "IDS_74");
 }
@@ -501,6 +503,7 @@ void ModemLink::SpTBXFactoryClick()
     rememberBeforeWrite();
     s_.NewBaudCode = 3;
     s_.BaudChanged = true;
+    writeBaudCode_ = 3;
     startWrite({kPlus, "ATRE\r", "ATWR\r", "ATCN\r"}, "IDS_75");
 }
 
@@ -530,7 +533,7 @@ void ModemLink::EndWriting()
     s_.Writing = false;
     undo_.reset();
     if (s_.BaudChanged)
-        setRate(s_.NewBaudCode);
+        setRate(writeBaudCode_);
     s_.NewBaudCode = -1;
     s_.NewChannel.clear();
     s_.NewPowerLevel = -1;

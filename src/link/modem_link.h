@@ -116,6 +116,9 @@ private:
     QString dataFolder_;
     QString lastSent_;
     std::optional<WriteUndo> undo_;
+    // The baud code the running write sends. NewBaudCode cannot serve: a
+    // click on the baud group while the write runs changes it.
+    int writeBaudCode_ = -1;
     QByteArray backlog_;
     bool delivering_ = false;
 };

@@ -491,6 +491,43 @@ private slots:
         QVERIFY(!f.link.state().BaudChanged);
     }
 
+    // Found by fuzzing: a click on the baud group while a write ran replaced
+    // the code the write had sent, so the link ended at a rate the modem was
+    // not set to, or at the baud code -1.
+    void baudClickDuringAWriteKeepsTheWrittenRate_data()
+    {
+        QTest::addColumn<int>("write"); // 0 "Save" with 9600 pending, 1 Kelvara, 2 Factory
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("Save 9600, then 19200") << 0 << QList<int>{1} << 9600;
+        QTest::newRow("Kelvara, then 9600") << 1 << QList<int>{0} << 19200;
+        QTest::newRow("Factory, then 9600 and 19200") << 2 << QList<int>{0, 1} << 9600;
+    }
+    void baudClickDuringAWriteKeepsTheWrittenRate()
+    {
+        QFETCH(int, write);
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, rate);
+        LinkFixture f;
+        ScriptedModem m;
+        connectAndRead(f, m);
+        if (write == 0) {
+            f.baudRates.clickItem(0);
+            f.link.SpTBXSaveClick();
+        } else {
+            write == 1 ? f.link.SpTBXKelvaraClick() : f.link.SpTBXFactoryClick();
+        }
+        f.port.receive(m.queued.takeFirst()); // the "OK" to "+++"
+        for (int item : clicks)
+            f.baudRates.clickItem(item);
+        m.pump(f);
+        const auto& s = f.link.state();
+        QVERIFY(!s.Writing);
+        QCOMPARE(s.BaudCode, rate == 9600 ? 3 : 4);
+        QCOMPARE(s.BaudRate, rate);
+        QCOMPARE(f.port.baud(), rate);
+    }
+
     void refusedCommandStopsTheWriteAndKeepsChangesPending()
     {
         QTemporaryDir data;
