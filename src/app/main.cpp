@@ -1,5 +1,6 @@
 // The entry sequence: the application, its title, the one window, the loop.
 
+#include "ui/error_reporter.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -13,7 +14,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
 
     vandrel::ui::TfrmMain frmMain;
-    frmMain.FormCreate();
+    // An error in start-up goes to the error report; the window opens all
+    // the same, without the steps that did not run.
+    vandrel::ui::runGuarded("FormCreate", [&] { frmMain.FormCreate(); });
     frmMain.show();
     // Closing the one window ends the loop, and the program.
     return app.exec();
