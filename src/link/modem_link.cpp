@@ -166,13 +166,18 @@ void ModemLink::COMPortsClick()
         send(kPlus);
         timer_.setEnabled(true);
     } catch (const std::exception& e) {
-        failedToOpen(n, QString::fromLocal8Bit(e.what()));
+        failedToOpen(n, e);
     }
     SetMenu();
 }
 
-void ModemLink::failedToOpen(int n, const QString& reason)
+void ModemLink::failedToOpen(int n, const std::exception& error)
 {
+    // The port says why in words of the active language where it can.
+    const auto* openError = dynamic_cast<const PortOpenError*>(&error);
+    const QString reason = openError && openError->failure()
+        ? describePortOpenFailure(*openError->failure(), [this](const char* key) { return view_.text(key); })
+        : QString::fromLocal8Bit(error.what());
     QString message = view_.text("IDS_97") + QString::number(n);
     if (!reason.isEmpty())
         message += QLatin1Char('\n') + reason;
@@ -227,7 +232,7 @@ void ModemLink::ReTest()
         setRate(4);
         port_.setBaud(19200);
         view_.setBusyCursor(false);
-        failedToOpen(port_.comNumber(), QString::fromLocal8Bit(e.what()));
+        failedToOpen(port_.comNumber(), e);
         return;
     }
     probe();

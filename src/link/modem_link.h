@@ -104,7 +104,7 @@ private:
     void setRate(int baudCode);
     // Flushes, then "+++" and one tick to wait for its "OK".
     void probe();
-    void failedToOpen(int n, const QString& reason);
+    void failedToOpen(int n, const std::exception& error);
     void guarded(const char* event, const std::function<void()>& body);
 
     SerialPort& port_;

@@ -34,7 +34,8 @@ void QtSerialPort::open()
 {
     const QString device = devicePath_(comNumber_);
     if (device.isEmpty())
-        throw PortOpenError("No device is known for this port number.");
+        throw PortOpenError(PortOpenFailure{PortOpenFailure::Reason::NoDevice, {}, {},
+                                            QStringLiteral("No device is known for this port number.")});
     port_.setPortName(device);
     port_.setBaudRate(baud_);
     port_.setDataBits(QSerialPort::Data8);
@@ -43,8 +44,12 @@ void QtSerialPort::open()
     port_.setFlowControl(QSerialPort::NoFlowControl);
     // The input buffer is unbounded in QSerialPort; we read everything at
     // once and the framer bounds what is kept.
-    if (!port_.open(QIODevice::ReadWrite))
-        throw PortOpenError(describeOpenFailure(port_.error(), QDir::toNativeSeparators(device)).toStdString());
+    if (!port_.open(QIODevice::ReadWrite)) {
+        // Asked at once, while the device is as the open found it.
+        const platform::DeviceAccess access = platform::deviceAccess(device.toStdString());
+        throw PortOpenError(
+            classifyOpenFailure(port_.error(), QDir::toNativeSeparators(device), access, port_.errorString()));
+    }
     port_.clearError();
 }
 
@@ -89,18 +94,34 @@ void QtSerialPort::handleError(QSerialPort::SerialPortError error)
         close();
 }
 
-QString describeOpenFailure(QSerialPort::SerialPortError error, const QString& device)
+PortOpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& device,
+                                    const platform::DeviceAccess& access, const QString& systemText)
 {
+    PortOpenFailure failure;
+    failure.device = device;
+    failure.systemText = systemText;
+    const bool gone = access.known && !access.exists;
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("The device %1 does not exist (is the modem plugged in?).").arg(device);
+        failure.reason = PortOpenFailure::Reason::DeviceMissing;
+        break;
     case QSerialPort::PermissionError:
-        return QStringLiteral("Permission denied for %1: it is in use by another program, or your user must "
-                              "belong to the group that owns the device (often \"dialout\").")
-            .arg(device);
+        if (gone) {
+            failure.reason = PortOpenFailure::Reason::DeviceMissing;
+        } else if (access.known && !access.readWrite) {
+            failure.reason = PortOpenFailure::Reason::PermissionDenied;
+            failure.group = QString::fromStdString(access.group);
+        } else {
+            // Open to us, yet refused: another program has it (its lock file
+            // or an exclusive open), or on Windows the port is taken.
+            failure.reason = PortOpenFailure::Reason::InUse;
+        }
+        break;
     default:
-        return QStringLiteral("%1 could not be opened.").arg(device);
+        failure.reason = gone ? PortOpenFailure::Reason::DeviceMissing : PortOpenFailure::Reason::Other;
+        break;
     }
+    return failure;
 }
 
 } // namespace vandrel::link

@@ -2,6 +2,7 @@
 // The serial port over QSerialPort: COMn resolved through the port map,
 // 8N1 without flow control, errors reported once per open port.
 
+#include "link/device_access_platform.h"
 #include "link/serial_port.h"
 
 #include <QSerialPort>
@@ -37,7 +38,11 @@ private:
     int baud_ = 19200;
 };
 
-// The reason an open failed, in words a user can act on.
-QString describeOpenFailure(QSerialPort::SerialPortError error, const QString& device);
+// The reason behind QSerialPort's error for `device`, from what the system
+// says about the device right after the failed open. Qt reports a refused
+// device and a port locked by another program alike as a permission error;
+// the user's own rights tell them apart.
+PortOpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QString& device,
+                                    const platform::DeviceAccess& access, const QString& systemText);
 
 } // namespace vandrel::link

@@ -2,18 +2,30 @@
 // The serial port as the modem dialogue uses it: one port, 8N1, no flow
 // control, opened by number, bytes out, bytes and errors in.
 
+#include "link/port_open_failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace vandrel::link {
 
-// Raised by open() when the port cannot be opened; what() is the system's
-// reason in English, for the second line of the user's message.
+// Raised by open() when the port cannot be opened. With a failure() the
+// user's message says why in the active language; without one, what() is the
+// reason in English.
 class PortOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    explicit PortOpenError(PortOpenFailure failure)
+        : std::runtime_error(failure.systemText.toStdString()), failure_(std::move(failure))
+    {
+    }
+    const std::optional<PortOpenFailure>& failure() const { return failure_; }
+
+private:
+    std::optional<PortOpenFailure> failure_;
 };
 
 // Raised by putString() on a closed port.
