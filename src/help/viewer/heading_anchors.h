@@ -1,0 +1,22 @@
+#pragma once
+// Names for the headings of a Markdown document, so that a link "#name" in it
+// leads to its heading as it does where the guide is read on the web.
+
+#include <QString>
+#include <QStringList>
+
+class QTextDocument;
+
+namespace vandrel::help {
+
+// A heading's name in links: lower case, spaces as hyphens, letters, digits,
+// hyphens and underscores kept, anything else left out ("Access to the
+// port: the dialout group" -> "access-to-the-port-the-dialout-group").
+QString headingAnchorName(const QString& heading);
+
+// Makes every heading of `document` an anchor under its name; a name already
+// taken gets "-1", "-2", ... Headings that carry their name already are not
+// touched. Returns the names in document order.
+QStringList addHeadingAnchors(QTextDocument* document);
+
+} // namespace vandrel::help
