@@ -1,11 +1,11 @@
 #include "ui/icon_font.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
 #include <QSet>
 #include <QStyle>
 #include <QStyleOption>
@@ -112,13 +112,18 @@ QRawFont installedFont(const QString& family)
     return raw;
 }
 
+// The font is stored uncompressed in the executable, so its bytes are used
+// where they lie: nothing is unpacked or copied at start-up, and only the
+// pages of the few glyphs drawn are ever read.
 QByteArray bundledFontBytes()
 {
     initUiResources();
-    QFile file(BundledFontPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const QResource resource(BundledFontPath);
+    if (!resource.isValid())
         return {};
-    return file.readAll();
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
 }
 
 bool hasGlyph(const QRawFont& font, char32_t codePoint)
