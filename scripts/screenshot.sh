@@ -96,7 +96,11 @@ shoot() { # language scale narrow-file wide-file
     sleep 0.7
     capture "$window" "$wide"
   fi
-  kill "$app_pid"
+  # "Exit", the first toolbar item: a program that is killed instead leaves
+  # the simulated port marked exclusive, and the next start does not offer it.
+  click "$window" "$scale" 22 25
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=
 }
