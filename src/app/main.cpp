@@ -12,6 +12,9 @@ int main(int argc, char* argv[])
     // display name: the desktop would append it to the versioned title.)
     QApplication::setApplicationName(QStringLiteral("Vandrel"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
+    // Ties the window to the installed desktop entry (its icon and name in
+    // the desktop's task list).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.hollin.vandrel"));
 
     vandrel::ui::TfrmMain frmMain;
     // An error in start-up goes to the error report; the window opens all
