@@ -70,6 +70,15 @@ public:
     Modem modem;
 };
 
+// The texts of the commands the modem handled since the last call.
+std::vector<std::string> handledTexts(Modem& modem)
+{
+    std::vector<std::string> texts;
+    for (const Modem::Handled& command : modem.takeHandled())
+        texts.push_back(command.text);
+    return texts;
+}
+
 } // namespace
 
 class TestSimModem : public QObject {
@@ -89,6 +98,7 @@ private slots:
     void faults();
     void recordableText_data();
     void recordableText();
+    void handledCommandsCarryTheirArrival();
 };
 
 // Script steps: "wN" waits N ms, "s<bytes>" sends at the modem's rate,
@@ -131,7 +141,7 @@ void TestSimModem::guardTime()
     QCOMPARE(m.output(), answered ? std::string("OK\r") : std::string());
     QCOMPARE(m.modem.inCommandMode(), answered);
     if (answered)
-        QCOMPARE(m.modem.takeHandled(), std::vector<std::string>{"+++"});
+        QCOMPARE(handledTexts(m.modem), std::vector<std::string>{"+++"});
 }
 
 void TestSimModem::guardTimeFollowsGt()
@@ -308,7 +318,7 @@ void TestSimModem::faults()
     QCOMPARE(m.storeCalls, 0);
     QCOMPARE(m.modem.parameters(), ModemParameters{});
     QCOMPARE(m.command("ATBD"), "3\r"s);
-    QCOMPARE(m.modem.takeHandled(), (std::vector<std::string>{"ATCH11", "atch", "ATPL2", "ATWR", "ATBD"}));
+    QCOMPARE(handledTexts(m.modem), (std::vector<std::string>{"ATCH11", "atch", "ATPL2", "ATWR", "ATBD"}));
 }
 
 void TestSimModem::recordableText_data()
@@ -330,6 +340,33 @@ void TestSimModem::recordableText()
     QFETCH(std::string, raw);
     QFETCH(std::string, recorded);
     QCOMPARE(vandrel::tools::sim::recordableText(raw), recorded);
+}
+
+// A timing record sets the answer beside the command, so each command must
+// carry the moment its last byte came, not the moment it was taken up.
+void TestSimModem::handledCommandsCarryTheirArrival()
+{
+    ModemUnderTest m;
+    m.wait(1000);
+    m.send("+");
+    m.wait(10);
+    m.send("++");
+    const Modem::TimePoint thirdPlus = m.now;
+    m.wait(1000);
+    QCOMPARE(m.output(), "OK\r"s);
+    std::vector<Modem::Handled> handled = m.modem.takeHandled();
+    QCOMPARE(handled.size(), std::size_t(1));
+    QVERIFY(handled[0].receivedAt == thirdPlus);
+
+    m.send("ATC");
+    m.wait(7);
+    m.send("H\r");
+    const Modem::TimePoint lineEnd = m.now;
+    m.wait(5);
+    handled = m.modem.takeHandled();
+    QCOMPARE(handled.size(), std::size_t(1));
+    QCOMPARE(handled[0].text, "ATCH"s);
+    QVERIFY(handled[0].receivedAt == lineEnd);
 }
 
 QTEST_APPLESS_MAIN(TestSimModem)

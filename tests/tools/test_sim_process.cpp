@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
 #include <memory>
 
 using vandrel::tools::test::SimPort;
@@ -21,6 +22,13 @@ namespace {
 
 constexpr int kGuardMs = 100;
 const QByteArray kKey = "0123456789ABCDEF0123456789ABCDEF";
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 
 QByteArray fileText(const QString& path)
 {
@@ -52,6 +60,11 @@ private slots:
     void errorAndSilentOn();
     void noiseWhileIdle();
     void splitReplies();
+    void timingRecord();
+    void pacedAtTheLineRate();
+    void airFlood_data();
+    void airFlood();
+    void airFloodStartsLate();
     void badCommandLine_data();
     void badCommandLine();
 
@@ -388,6 +401,106 @@ void TestSimProcess::splitReplies()
     QVERIFY2(!received.contains('\r'), received.toHex(' ').constData());
 }
 
+// The record's times are on the client's clock: each command lies between
+// the client's send and the answer, each answer before the client read it.
+void TestSimProcess::timingRecord()
+{
+    SimProcess sim(args(1, {"--timing", path("timing.txt")}));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    const qint64 sent = monotonicNs();
+    port.send("ATCH\r");
+    QCOMPARE(port.readLine(1000), "C\r");
+    const qint64 read = monotonicNs();
+    QCOMPARE(port.command("ATKY" + kKey), "OK\r");
+    QCOMPARE(sim.stop(SIGTERM), 0);
+
+    const QList<QByteArray> lines = fileText(path("timing.txt")).split('\n');
+    QCOMPARE(lines.size(), 7); // six events and the end of the last line
+    QList<QByteArray> events;
+    QList<qint64> times;
+    for (const QByteArray& line : lines.mid(0, 6)) {
+        const qsizetype space = line.indexOf(' ');
+        times.append(line.left(space).toLongLong());
+        events.append(line.mid(space + 1));
+    }
+    QCOMPARE(events, (QList<QByteArray>{"command +++", "reply OK", "command ATCH", "reply C",
+                                        "command ATKY<32 hex digits hidden>", "reply OK"}));
+    QVERIFY(times[1] - times[0] >= kGuardMs * 1000000LL); // the guard time after "+++"
+    QVERIFY(sent <= times[2] && times[2] <= times[3] && times[3] <= read);
+}
+
+void TestSimProcess::pacedAtTheLineRate()
+{
+    // 1200 baud: 10 bits take 8.3 ms, so "ERROR" CR takes 50 ms on the wire.
+    for (const bool paced : {false, true}) {
+        QStringList extra{"--baud-code", "0"};
+        if (paced)
+            extra << "--paced";
+        SimProcess sim(args(1, extra));
+        SimPort port(sim.device(), 1200);
+        QVERIFY(port.enterCommandMode(kGuardMs));
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        QCOMPARE(port.command("ATXX"), "ERROR\r");
+        const qint64 ms = sinceSent.elapsed();
+        if (paced)
+            QVERIFY2(ms >= 49, qPrintable(QString::number(ms)));
+        else
+            QVERIFY2(ms < 40, qPrintable(QString::number(ms)));
+    }
+}
+
+void TestSimProcess::airFlood_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("lines") << "lines";
+    QTest::newRow("bytes") << "bytes";
+}
+
+// Data from the air fills the line at its full rate in data mode, stops
+// while the modem is in command mode, and comes back after it.
+void TestSimProcess::airFlood()
+{
+    QFETCH(QString, kind);
+    SimProcess sim(args(1, {"--air-flood", kind}));
+    SimPort port(sim.device(), 9600);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray data = port.readFor(1000);
+    // 9600 baud carry 960 bytes a second.
+    const double rate = data.size() * 1000.0 / clock.elapsed();
+    QVERIFY2(rate > 960 * 0.9 && rate < 960 * 1.05, qPrintable(QString::number(rate)));
+    if (kind == "lines") {
+        QVERIFY(data.startsWith("0000001\r0000002\r0000003\r"));
+        QVERIFY(data.count('\r') >= 100);
+    } else {
+        QVERIFY(data.startsWith("ABCDEFGHIJKLMNOPQRSTUVWXYZABC"));
+        QVERIFY(!data.contains('\r'));
+    }
+
+    QThread::msleep(2 * kGuardMs);
+    port.send("+++");
+    QByteArray beforeOk;
+    for (QDeadlineTimer deadline(2000); !beforeOk.endsWith("OK\r") && !deadline.hasExpired();)
+        beforeOk += port.readFor(5);
+    QVERIFY(beforeOk.endsWith("OK\r"));
+    // Lines stay whole: the answer comes after a CR, never inside a line.
+    if (kind == "lines")
+        QVERIFY(beforeOk.endsWith("\rOK\r"));
+    QCOMPARE(port.readFor(300), "");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+    QVERIFY(!port.readFor(300).isEmpty());
+}
+
+void TestSimProcess::airFloodStartsLate()
+{
+    SimProcess sim(args(1, {"--air-flood", "lines", "--air-start-ms", "600"}));
+    SimPort port(sim.device(), 9600);
+    QCOMPARE(port.readFor(300), "");
+    QVERIFY(port.readFor(800).startsWith("0000001\r"));
+}
+
 void TestSimProcess::badCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -404,6 +517,8 @@ void TestSimProcess::badCommandLine_data()
     QTest::newRow("error and silent on one command") << QStringList{"--error-on", "CH", "--silent-on", "ch"};
     QTest::newRow("vanish after 0") << QStringList{"--vanish-after", "0"};
     QTest::newRow("unknown option") << QStringList{"--bogus"};
+    QTest::newRow("unknown flood") << QStringList{"--air-flood", "words"};
+    QTest::newRow("negative flood start") << QStringList{"--air-flood", "lines", "--air-start-ms", "-1"};
 }
 
 void TestSimProcess::badCommandLine()

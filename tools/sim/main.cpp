@@ -91,6 +91,11 @@ int main(int argc, char* argv[])
         if (const std::string recordError = record.open(options.recordPath); !recordError.empty())
             return fail(recordError);
     }
+    RecordFile timing;
+    if (!options.timingPath.empty()) {
+        if (const std::string timingError = timing.open(options.timingPath); !timingError.empty())
+            return fail(timingError);
+    }
 
     auto store = [statePath](const ModemParameters& parameters) {
         const std::string storeError = storeState(statePath, parameters);
@@ -105,11 +110,15 @@ int main(int argc, char* argv[])
     settings.noise = options.noise;
     settings.seed = options.seed ? *options.seed : std::random_device{}();
     settings.vanishAfter = options.vanishAfter;
+    // A flood at the line's full rate needs the line's pace.
+    settings.paced = options.paced || options.airFlood != AirFlood::None;
+    settings.airFlood = options.airFlood;
+    settings.airStart = std::chrono::milliseconds(options.airStartMs);
 
     std::printf("COM%d %s\n", link.number(), port.slavePath().c_str());
     std::fflush(stdout);
 
-    SimLoop loop(port, modem, record, settings);
+    SimLoop loop(port, modem, record, timing, settings);
     const LoopResult result = loop.run(signalFd);
     port.close();
     link.remove();

@@ -72,7 +72,7 @@ std::vector<Modem::Output> Modem::takeOutput()
     return std::exchange(output_, {});
 }
 
-std::vector<std::string> Modem::takeHandled()
+std::vector<Modem::Handled> Modem::takeHandled()
 {
     return std::exchange(handled_, {});
 }
@@ -111,7 +111,7 @@ void Modem::commandByte(char c, TimePoint now)
 
 void Modem::handleLine(TimePoint now)
 {
-    handled_.push_back(recordableText(line_));
+    handled_.push_back(Handled{recordableText(line_), now});
     const std::optional<CommandLine> command = parseCommandLine(line_);
     if (command && faults_.silentOn.contains(command->name))
         return;
@@ -169,7 +169,8 @@ void Modem::enterCommandMode(TimePoint at)
     commandMode_ = true;
     line_.clear();
     lineOverflow_ = false;
-    handled_.push_back("+++");
+    // The third '+' was the last byte before the guard time.
+    handled_.push_back(Handled{"+++", lastInput_});
     send(kOk);
     commandDeadline_ = at + std::chrono::milliseconds(parameters_.ct * 100ULL);
 }

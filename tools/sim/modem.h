@@ -33,6 +33,14 @@ public:
     struct Output {
         std::string bytes;
         int newBaudCode = -1;
+        bool fromAir = false; // data from the radio (noise, a flood), not an answer
+    };
+
+    // A command the modem handled: its recordable text (see recordableText)
+    // and when its last byte arrived (the CR, or the third '+' of "+++").
+    struct Handled {
+        std::string text;
+        TimePoint receivedAt;
     };
 
     Modem(const ModemParameters& start, Faults faults, StoreFunction store, TimePoint powerOn);
@@ -50,9 +58,8 @@ public:
     std::optional<TimePoint> nextDeadline() const;
 
     std::vector<Output> takeOutput();
-    // The recordable text (see recordableText) of every command handled since
-    // the last call, "+++" included.
-    std::vector<std::string> takeHandled();
+    // Every command handled since the last call, "+++" included.
+    std::vector<Handled> takeHandled();
 
     bool inCommandMode() const { return commandMode_; }
     const ModemParameters& parameters() const { return parameters_; }
@@ -80,7 +87,7 @@ private:
     std::string line_;             // the command line typed so far
     bool lineOverflow_ = false;
     std::vector<Output> output_;
-    std::vector<std::string> handled_;
+    std::vector<Handled> handled_;
 };
 
 } // namespace vandrel::tools::sim

@@ -1,5 +1,6 @@
 #include "sim_loop.h"
 
+#include "command_line.h"
 #include "pseudo_terminal.h"
 #include "record_file.h"
 
@@ -28,10 +29,12 @@ char garbled(char c)
 
 } // namespace
 
-SimLoop::SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, const LoopSettings& settings)
+SimLoop::SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing,
+                 const LoopSettings& settings)
     : port_(port)
     , modem_(modem)
     , record_(record)
+    , timing_(timing)
     , settings_(settings)
     , baudCode_(modem.parameters().bd)
     , random_(settings.seed)
@@ -42,12 +45,14 @@ LoopResult SimLoop::run(int signalFd)
 {
     LoopResult result;
     nextNoise_ = Clock::now();
+    airStartAt_ = nextNoise_ + settings_.airStart;
     for (;;) {
         TimePoint now = Clock::now();
         modem_.advance(now);
-        collect();
+        collect(now);
         if (settings_.noise && now >= nextNoise_)
             makeNoise(now);
+        makeFlood(now);
         sendPending(now, result.error);
         if (!result.error.empty())
             return result;
@@ -78,12 +83,13 @@ LoopResult SimLoop::run(int signalFd)
     }
 }
 
-void SimLoop::collect()
+void SimLoop::collect(TimePoint now)
 {
     for (Modem::Output& item : modem_.takeOutput())
-        queue_.push_back(std::move(item));
-    for (const std::string& line : modem_.takeHandled()) {
-        if (record_.isOpen() && !record_.append(line) && !recordFailed_) {
+        enqueue(std::move(item), now);
+    for (const Modem::Handled& command : modem_.takeHandled()) {
+        writeTiming(command.receivedAt, "command", command.text);
+        if (record_.isOpen() && !record_.append(command.text) && !recordFailed_) {
             recordFailed_ = true;
             std::fprintf(stderr, "vandrel-sim: cannot write to the record: %s\n", std::strerror(errno));
         }
@@ -112,7 +118,7 @@ void SimLoop::readInput(TimePoint now, std::string& error)
         // its last one.
         for (ssize_t i = 0; i < n && !vanishing_; ++i) {
             modem_.receive(std::string_view(buffer + i, 1), atLineRate, now);
-            collect();
+            collect(now);
         }
     }
 }
@@ -128,7 +134,15 @@ void SimLoop::sendPending(TimePoint now, std::string& error)
         }
         if (settings_.split && now < nextSplitByte_)
             return;
-        std::string bytes = front.bytes.substr(sentOfFront_, settings_.split ? 1 : std::string::npos);
+        std::size_t count = settings_.split ? 1 : std::string::npos;
+        if (settings_.paced) {
+            // Only the bytes whose last bit has arrived by now.
+            const auto due = (now - wireClock_) / byteTime();
+            if (due <= 0)
+                return;
+            count = std::min(count, static_cast<std::size_t>(due));
+        }
+        std::string bytes = front.bytes.substr(sentOfFront_, count);
         if (port_.lineBitsPerSecond() != bitsPerSecond(baudCode_))
             std::transform(bytes.begin(), bytes.end(), bytes.begin(), garbled);
         const ssize_t n = bytes.empty() ? 0 : ::write(port_.masterFd(), bytes.data(), bytes.size());
@@ -140,7 +154,11 @@ void SimLoop::sendPending(TimePoint now, std::string& error)
             return;
         }
         sentOfFront_ += static_cast<std::size_t>(n);
+        if (settings_.paced)
+            wireClock_ += n * byteTime();
         if (sentOfFront_ >= front.bytes.size()) {
+            if (!front.fromAir && !front.bytes.empty())
+                writeTiming(now, "reply", recordableText(front.bytes.substr(0, front.bytes.find_last_not_of('\r') + 1)));
             queue_.pop_front();
             sentOfFront_ = 0;
         }
@@ -162,9 +180,56 @@ void SimLoop::makeNoise(TimePoint now)
                 c = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random_));
             while (c == '\r');
         }
-        queue_.push_back(Modem::Output{std::move(bytes), -1});
+        enqueue(Modem::Output{std::move(bytes), -1, true}, now);
     }
     nextNoise_ = now + milliseconds(std::uniform_int_distribution<int>(200, 1500)(random_));
+}
+
+// Data from the air goes out whenever the modem is in data mode and has
+// nothing else to send, so it fills the line; pacing holds it to the rate.
+void SimLoop::makeFlood(TimePoint now)
+{
+    if (settings_.airFlood == AirFlood::None || now < airStartAt_ || modem_.inCommandMode() || !queue_.empty())
+        return;
+    std::string bytes;
+    if (settings_.airFlood == AirFlood::Lines) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%07u\r", ++floodCount_ % 10000000u);
+        bytes = line;
+    } else {
+        constexpr std::size_t kChunk = 64;
+        for (std::size_t i = 0; i < kChunk; ++i)
+            bytes += static_cast<char>('A' + floodCount_++ % 26);
+    }
+    enqueue(Modem::Output{std::move(bytes), -1, true}, now);
+}
+
+void SimLoop::enqueue(Modem::Output item, TimePoint now)
+{
+    // A line that was quiet starts sending now, not in the past.
+    if (queue_.empty())
+        wireClock_ = std::max(wireClock_, now);
+    queue_.push_back(std::move(item));
+}
+
+SimLoop::Clock::duration SimLoop::byteTime() const
+{
+    // Start bit, 8 data bits, stop bit.
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL) /
+                                                       bitsPerSecond(baudCode_));
+}
+
+// steady_clock is CLOCK_MONOTONIC, which every process on the machine shares,
+// so a client can set these times beside its own.
+void SimLoop::writeTiming(TimePoint at, const char* what, const std::string& text)
+{
+    if (!timing_.isOpen())
+        return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    if (!timing_.append(std::to_string(ns) + " " + what + " " + text) && !recordFailed_) {
+        recordFailed_ = true;
+        std::fprintf(stderr, "vandrel-sim: cannot write to the timing record: %s\n", std::strerror(errno));
+    }
 }
 
 int SimLoop::pollTimeout(TimePoint now) const
@@ -172,8 +237,15 @@ int SimLoop::pollTimeout(TimePoint now) const
     std::vector<TimePoint> due;
     if (const auto deadline = modem_.nextDeadline())
         due.push_back(*deadline);
-    if (!queue_.empty() && !blocked_)
-        due.push_back(settings_.split ? nextSplitByte_ : now);
+    if (!queue_.empty() && !blocked_) {
+        TimePoint next = settings_.split ? nextSplitByte_ : now;
+        if (settings_.paced)
+            next = std::max(next, wireClock_ + byteTime());
+        due.push_back(next);
+    }
+    // The flood starts at its time, and refills the queue as soon as it runs dry.
+    if (settings_.airFlood != AirFlood::None && queue_.empty() && !modem_.inCommandMode())
+        due.push_back(std::max(now, airStartAt_));
     if (settings_.noise)
         due.push_back(nextNoise_);
     if (due.empty())

@@ -2,6 +2,7 @@
 // The simulator's event loop: carries bytes between the pseudo-terminal and the modem, on time.
 
 #include "modem.h"
+#include "sim_options.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,9 @@ struct LoopSettings {
     bool noise = false;        // random bytes now and then while idle
     std::uint64_t seed = 0;    // of the noise
     int vanishAfter = 0;       // commands until the port disappears; 0 = never
+    bool paced = false;        // every byte takes 10 bit times at the line rate
+    AirFlood airFlood = AirFlood::None;
+    std::chrono::milliseconds airStart{0}; // from the start of run() to the flood
 };
 
 struct LoopResult {
@@ -34,23 +38,32 @@ public:
     // Gap between the bytes of a split reply.
     static constexpr std::chrono::milliseconds kSplitGap{4};
 
-    SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, const LoopSettings& settings);
+    // `timing`, when open, gets one line per answer sent and command
+    // received: "<nanoseconds> reply|command <recordable text>".
+    SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing,
+            const LoopSettings& settings);
 
     // Runs until a byte arrives on signalFd, the port vanishes, or an error.
     // Sleeps in poll until the next byte, reply byte, modem deadline or noise.
     LoopResult run(int signalFd);
 
 private:
-    void collect();
+    void collect(TimePoint now);
+    void enqueue(Modem::Output item, TimePoint now);
     void readInput(TimePoint now, std::string& error);
     void sendPending(TimePoint now, std::string& error);
     void makeNoise(TimePoint now);
+    void makeFlood(TimePoint now);
+    Clock::duration byteTime() const;
+    // `text` is recordable already (see recordableText).
+    void writeTiming(TimePoint at, const char* what, const std::string& text);
     int pollTimeout(TimePoint now) const;
     void letClientRead(int signalFd) const;
 
     PseudoTerminal& port_;
     Modem& modem_;
     RecordFile& record_;
+    RecordFile& timing_;
     LoopSettings settings_;
     unsigned baudCode_;               // the rate of the bytes now going out and coming in
     std::deque<Modem::Output> queue_; // still to send
@@ -58,6 +71,9 @@ private:
     bool blocked_ = false;            // the client's input buffer is full
     TimePoint nextSplitByte_{};
     TimePoint nextNoise_{};
+    TimePoint wireClock_{};           // when the last byte sent has left the wire
+    TimePoint airStartAt_{};
+    unsigned floodCount_ = 0;
     std::mt19937_64 random_;
     int handledCount_ = 0;
     bool vanishing_ = false;

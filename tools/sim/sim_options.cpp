@@ -48,6 +48,17 @@ std::string takeCommandName(const std::string& text, std::set<std::string>& targ
     return {};
 }
 
+std::string takeAirFlood(const std::string& text, AirFlood& target)
+{
+    if (text == "lines")
+        target = AirFlood::Lines;
+    else if (text == "bytes")
+        target = AirFlood::Bytes;
+    else
+        return "'" + text + "' is neither lines nor bytes";
+    return {};
+}
+
 std::string takeText(const std::string& text, std::string& target)
 {
     if (text.empty())
@@ -76,9 +87,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         {"--channel", [&](const std::string& v) { return takeNumber(v, true, 0x0C, 0x17, o.channel); }},
         {"--power", [&](const std::string& v) { return takeNumber(v, false, 0, 4, o.power); }},
         {"--guard-ms", [&](const std::string& v) { return takeNumber(v, false, 2, 0xCE4, o.guardMs); }},
+        {"--timing", [&](const std::string& v) { return takeText(v, o.timingPath); }},
+        {"--air-flood", [&](const std::string& v) { return takeAirFlood(v, o.airFlood); }},
+        {"--air-start-ms", [&](const std::string& v) { return takeNumber(v, false, 0, INT32_MAX, o.airStartMs); }},
     };
     const std::map<std::string, bool*> flags{
-        {"--noise", &o.noise}, {"--split", &o.split}, {"--help", &o.help}, {"-h", &o.help}};
+        {"--noise", &o.noise}, {"--split", &o.split}, {"--paced", &o.paced}, {"--help", &o.help}, {"-h", &o.help}};
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -134,6 +148,12 @@ and prints "COM<n> <device>" when it is ready.
   --seed N           seed of the noise
   --split            send replies one byte at a time, a few ms apart
   --vanish-after N   after N commands ("+++" included) close the port and exit
+  --paced            send every byte in its time on the wire (10 bits at the line rate)
+  --air-flood KIND   in data mode, data from the air at the line's full rate:
+                     "lines" (numbered, CR-terminated) or "bytes" (no CR); implies --paced
+  --air-start-ms MS  begin the flood MS after start (default 0)
+  --timing FILE      append "<ns> reply|command <text>" per answer sent and command
+                     received, on the CLOCK_MONOTONIC clock (keys hidden)
   -h, --help         show this text
 DataFolder is $XDG_DATA_HOME/Hollin/Tarnfield/ or ~/.local/share/Hollin/Tarnfield/.
 )";

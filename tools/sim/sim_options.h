@@ -9,6 +9,11 @@
 
 namespace vandrel::tools::sim {
 
+// Data arriving over the air while the modem is in data mode, sent on at the
+// line's full rate: short numbered lines ("0000001" CR, ...) or printable
+// bytes that never include a CR.
+enum class AirFlood { None, Lines, Bytes };
+
 struct SimOptions {
     int com = 0;              // the port number to map; 0 = the first free one
     std::string portsDir;     // empty = DataFolder + "ports/"
@@ -20,6 +25,10 @@ struct SimOptions {
     std::optional<std::uint64_t> seed;
     bool split = false;
     int vanishAfter = 0;      // 0 = never
+    std::string timingPath;   // empty = no timing record
+    bool paced = false;       // every byte takes its time on the wire
+    AirFlood airFlood = AirFlood::None;
+    int airStartMs = 0;       // the flood begins this long after start
     // Start values that win over the stored ones.
     std::optional<unsigned> baudCode;
     std::optional<unsigned> channel;
