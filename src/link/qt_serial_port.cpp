@@ -77,6 +77,9 @@ void QtSerialPort::putString(const QByteArray& bytes)
     if (!port_.isOpen())
         throw PortNotOpenError();
     port_.write(bytes);
+    // Hand the bytes to the system now rather than on the next pass of the
+    // event loop: the modem's answer, and so the next step, comes sooner.
+    port_.flush();
 }
 
 void QtSerialPort::handleError(QSerialPort::SerialPortError error)
