@@ -1,0 +1,74 @@
+#include "window_bench.h"
+
+#include "event_wait.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QWindow>
+
+namespace vandrel::bench {
+
+WindowBench::WindowBench()
+{
+    qputenv("XDG_DATA_HOME", dir_.path().toLocal8Bit());
+    QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("runtime")).toLocal8Bit());
+    QDir().mkpath(dataFolder() + QStringLiteral("ports"));
+
+    QFile key(dataFolder() + QStringLiteral("Vandrel.key"));
+    if (key.open(QIODevice::WriteOnly)) {
+        key.write("[NetworkKey]\nPrefix=0123456789ABCDEF0123456789AB\n");
+        for (const char* channel : {"C", "D", "E", "F", "10", "11", "12", "13", "14", "15", "16", "17"})
+            key.write(QByteArray(channel) + "=1A2B\n");
+    }
+}
+
+QString WindowBench::dataFolder() const
+{
+    return dir_.path() + QStringLiteral("/Hollin/Tarnfield/");
+}
+
+std::unique_ptr<SimProcess> WindowBench::startSim(const QStringList& extra) const
+{
+    return std::make_unique<SimProcess>(QStringList{"--com", "1", "--ports-dir", dataFolder() + "ports", "--state",
+                                                    path("state.ini")} +
+                                        extra);
+}
+
+void WindowBench::linkPort(int n, const QString& device) const
+{
+    const QString link = dataFolder() + QStringLiteral("ports/com%1").arg(n);
+    QFile::remove(link);
+    QFile::link(device, link);
+}
+
+void WindowBench::openWindow()
+{
+    window_ = std::make_unique<ui::TfrmMain>();
+    window_->Messages.error = [this](const QString& message) { messages.append(message); };
+    window_->Messages.informationAt = [this](const QString& message, QPoint) { messages.append(message); };
+    window_->Messages.plain = [this](const QString& message) { messages.append(message); };
+    window_->FormCreate();
+    window_->show();
+    window_->TraceCheckbox->click();
+    runUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }, 5000);
+}
+
+void WindowBench::closeWindow()
+{
+    if (window_)
+        window_->close();
+    window_.reset();
+}
+
+void WindowBench::clickPort(int index)
+{
+    if (QRadioButton* button = window_->COMPorts->button(index))
+        button->click();
+}
+
+} // namespace vandrel::bench
