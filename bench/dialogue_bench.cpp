@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QRadioButton>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -139,7 +140,7 @@ int main(int argc, char* argv[])
         writeOverheadMs.append(double(done - saved) / 1e6 - kGuardMs - 7 * 3 * kByteMs);
     }
     bench.closeWindow();
-    sim->stop();
+    sim->stop(SIGTERM);
 
     const QList<Event> events = timingRecord(bench.path("timing.txt"));
     const QList<double> perReply = replyOverheadsMs(events);

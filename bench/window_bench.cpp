@@ -32,9 +32,9 @@ QString WindowBench::dataFolder() const
     return dir_.path() + QStringLiteral("/Hollin/Tarnfield/");
 }
 
-std::unique_ptr<SimProcess> WindowBench::startSim(const QStringList& extra) const
+std::unique_ptr<tools::test::SimProcess> WindowBench::startSim(const QStringList& extra) const
 {
-    return std::make_unique<SimProcess>(QStringList{"--com", "1", "--ports-dir", dataFolder() + "ports", "--state",
+    return std::make_unique<tools::test::SimProcess>(QStringList{"--com", "1", "--ports-dir", dataFolder() + "ports", "--state",
                                                     path("state.ini")} +
                                         extra);
 }

@@ -1,7 +1,7 @@
 // The program's window offscreen beside the simulated modem, in a data folder of its own.
 #pragma once
 
-#include "sim_process.h"
+#include "tools/sim_client.h"
 #include "ui/main_window.h"
 
 #include <QStringList>
@@ -25,7 +25,7 @@ public:
 
     // vandrel-sim as COM1 in the program's port map, its state file beside
     // the data folder, then `extra`.
-    std::unique_ptr<SimProcess> startSim(const QStringList& extra) const;
+    std::unique_ptr<tools::test::SimProcess> startSim(const QStringList& extra) const;
     // Links COMn to `device` too, so that the program can switch to another
     // port and back on one simulated modem: every switch is a fresh port click.
     void linkPort(int n, const QString& device) const;
