@@ -1,7 +1,6 @@
 // The help program: the guide it shows, its links and pictures, the messages
 // it explains, and the program itself beside the executable.
 
-#include "app/folders.h"
 #include "help/help_choice.h"
 #include "help/viewer/guide_window.h"
 #include "help/viewer/heading_anchors.h"
@@ -159,10 +158,12 @@ private slots:
         QVERIFY(guide.contains("An error occurred in the application."));
     }
 
-    // The "Help" item of a build finds the help program where it looks.
+    // The "Help" item of a build finds the help program where it looks: in
+    // the folder of vandrel.
     void theProgramLiesBesideTheExecutable()
     {
-        const QString program = help::defaultHelpFile(app::exeFolder());
+        const QString program = help::defaultHelpFile(QFileInfo(QStringLiteral(VANDREL_PATH)).path() + u'/');
+        QCOMPARE(QFileInfo(program).canonicalFilePath(), QFileInfo(QStringLiteral(VANDREL_HELP_PATH)).canonicalFilePath());
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
