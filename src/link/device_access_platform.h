@@ -1,7 +1,6 @@
 #pragma once
-// What the system says about a serial device right now: there or gone, open to
-// this user or not, and the group that owns it (no Qt here, so the Windows side
-// builds on its own).
+// What the system says about a serial device now: there, open to us, its group.
+// No Qt here, so the Windows side builds on its own.
 
 #include <string>
 

@@ -1,6 +1,5 @@
 #pragma once
-// Why a serial port could not be opened, and the words that tell the user
-// what to do about it.
+// Why a serial port could not be opened, in words that tell the user what to do.
 
 #include <QString>
 

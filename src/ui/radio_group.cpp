@@ -7,7 +7,11 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace vandrel::ui {
 
@@ -25,6 +29,10 @@ public:
 
 protected:
     void nextCheckState() override {}
+
+    // The whole row, as a Windows radio button: the group's rows are tall,
+    // and a click beside a short text must not go unanswered.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -115,18 +123,87 @@ void RadioGroup::showSelection()
 // as the Windows radio group does.
 void RadioGroup::arrangeButtons()
 {
+    arrangedCaption_ = title();
     const int count = buttonCount();
     if (count == 0)
         return;
     const int dpi = logicalDpiY();
     const auto units = [dpi](int x) { return MulDiv(x, dpi, DesignPixelsPerInch); };
-    const int textHeight = fontMetrics().height();
-    const int space = std::max(0, height() - textHeight - units(5));
+    const int extra = extraCaptionHeight();
+    // The rows start one pixel below the caption's line.
+    int captionHeight = fontMetrics().height();
+    int bottomMargin = units(5);
+    if (extra > 0) {
+        // The rows lose the height of the caption's further lines, and with
+        // it the room by which a mark may reach above the frame: they keep
+        // to the area the style gives the group's contents, moved down.
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        const QRect contents =
+            style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
+        captionHeight = contents.top() + extra - 1;
+        bottomMargin = height() - contents.bottom();
+    }
+    const int space = std::max(0, height() - captionHeight - bottomMargin);
     const int buttonHeight = space / count;
-    const int topMargin = textHeight + 1 + (space % count) / 2;
+    const int topMargin = captionHeight + 1 + (space % count) / 2;
     const int buttonWidth = std::max(0, width() - units(10));
     for (int i = 0; i < count; ++i)
         buttons_[std::size_t(i)]->setGeometry(units(8), i * buttonHeight + topMargin, buttonWidth, buttonHeight);
+}
+
+// The width the style gives the caption's line: the group less the caption's
+// indent on both sides.
+int RadioGroup::captionWidth() const
+{
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    return std::max(1, width() - 2 * std::max(0, label.left()));
+}
+
+int RadioGroup::extraCaptionHeight() const
+{
+    const QString caption = title();
+    const QFontMetrics metrics = fontMetrics();
+    const int width = captionWidth();
+    if (caption.isEmpty() || metrics.size(Qt::TextShowMnemonic, caption).width() <= width)
+        return 0;
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
+    return std::max(0, wrapped.height() - metrics.height());
+}
+
+void RadioGroup::paintEvent(QPaintEvent* e)
+{
+    if (arrangedCaption_ != title())
+        arrangeButtons();
+    const int extra = extraCaptionHeight();
+    if (extra == 0) {
+        QGroupBox::paintEvent(e);
+        return;
+    }
+    // The style's own places for caption and frame, the frame moved down by
+    // the caption's further lines.
+    QStylePainter painter(this);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    QStyleOptionFrame frame;
+    frame.QStyleOption::operator=(option);
+    frame.features = option.features;
+    frame.lineWidth = option.lineWidth;
+    frame.midLineWidth = option.midLineWidth;
+    frame.rect = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this)
+                     .adjusted(0, extra, 0, 0);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    const QRect lines(label.left(), label.top(), captionWidth(), label.height() + extra);
+    // Styles whose frame line runs through the caption (Windows) leave the
+    // caption's place free of it.
+    painter.setClipRegion(QRegion(rect()).subtracted(fontMetrics().boundingRect(lines, flags, title())));
+    painter.drawPrimitive(QStyle::PE_FrameGroupBox, frame);
+    painter.setClipping(false);
+    painter.drawItemText(lines, flags, palette(), isEnabled(), title(), QPalette::WindowText);
 }
 
 void RadioGroup::clickButton(int index)

@@ -19,7 +19,11 @@ namespace vandrel::ui {
 // Like a radio group of the Windows dialog manager, the group is one stop in
 // the tab order (when it has items): it takes the focus itself, shows it on the
 // selected button (the first when none is selected), and the arrow keys select
-// the previous or next item; Space selects the focused item.
+// the previous or next item; Space selects the focused item. A click anywhere
+// on a button's row selects it.
+//
+// A caption wider than the group (a long translation) wraps onto more lines
+// inside the group's fixed size, above its frame, rather than being cut off.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -42,6 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     class Button;
@@ -50,12 +55,18 @@ private:
     void syncButtons();
     void showSelection();
     void arrangeButtons();
+    // The caption's height beyond one line, 0 when it fits on one.
+    int extraCaptionHeight() const;
+    int captionWidth() const;
     void clickButton(int index);
 
     link::RadioGroupModel model_;
     std::vector<Button*> buttons_;
     // Where the focus shows while nothing is selected.
     int cursor_ = 0;
+    // The caption the buttons were last arranged under; a new one (set
+    // through QGroupBox::setTitle, which tells no one) may need other lines.
+    QString arrangedCaption_;
 };
 
 } // namespace vandrel::ui

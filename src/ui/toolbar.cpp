@@ -1,6 +1,7 @@
 #include "ui/toolbar.h"
 
 #include "ui/dpi.h"
+#include "ui/toolbar_style.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -112,6 +113,13 @@ Toolbar::Toolbar(QWidget* parent) : QWidget(parent), toolBar_(new QToolBar(this)
     languages->addAction(TBXLangX);
 
     SpTBXHelp = addItem("SpTBXHelp", QStringLiteral("Help"), 1);
+
+    // A style set on a widget does not pass to its children: the toolbar
+    // lays the items out, each button sizes and draws itself.
+    auto* style = new ToolbarStyle(this);
+    toolBar_->setStyle(style);
+    for (QToolButton* button : toolBar_->findChildren<QToolButton*>())
+        button->setStyle(style);
 
     setChevronHint(QStringLiteral("More Buttons|"));
 }

@@ -119,6 +119,46 @@ private slots:
         QCOMPARE(group->findChildren<QRadioButton*>().size(), 1);
     }
 
+    // A click beside the short text of a tall row still selects the item.
+    void clickAnywhereOnTheRowSelects()
+    {
+        QRadioButton* third = group->button(2);
+        QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(third->width() - 2, third->height() / 2));
+        QCOMPARE(group->model().itemIndex(), 2);
+        QCOMPARE(clicks, 1);
+    }
+
+    // A caption wider than the group (the Russian one of the baud rates) wraps
+    // above the frame instead of being cut off; the rows move down under it,
+    // still each as high as a line, and stay inside the group. A caption set
+    // later moves them too.
+    void longCaptionWrapsAboveTheRows()
+    {
+        RadioGroup narrow(QStringLiteral("Baud rates (19200)"));
+        narrow.setFont(group->font());
+        narrow.resize(142, 73);
+        narrow.model().setItems({"9600", "19200"});
+        narrow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+        const int lineHeight = narrow.fontMetrics().height();
+        const int shortTop = narrow.button(0)->geometry().top();
+
+        const QString russian = QStringLiteral("Скорость передачи данных (19200)");
+        QVERIFY(narrow.fontMetrics().horizontalAdvance(russian) > narrow.width());
+        narrow.setTitle(russian);
+        narrow.repaint();
+        const QRect first = narrow.button(0)->geometry();
+        const QRect second = narrow.button(1)->geometry();
+        QVERIFY2(first.top() >= shortTop + lineHeight, qPrintable(QString::number(first.top())));
+        QVERIFY(first.height() >= lineHeight);
+        QCOMPARE(second.top(), first.bottom() + 1);
+        QVERIFY(second.bottom() < narrow.height());
+
+        narrow.setTitle(QStringLiteral("Baud rates (19200)"));
+        narrow.repaint();
+        QCOMPARE(narrow.button(0)->geometry().top(), shortTop);
+    }
+
     void keyboardMovesTheSelection()
     {
         group->activateWindow();

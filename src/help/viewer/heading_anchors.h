@@ -1,6 +1,6 @@
 #pragma once
-// Names for the headings of a Markdown document, so that a link "#name" in it
-// leads to its heading as it does where the guide is read on the web.
+// Names for the headings of a Markdown document, the targets of its "#name" links.
+// They are the names the guide's links use where it is read on the web.
 
 #include <QString>
 #include <QStringList>
