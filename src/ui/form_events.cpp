@@ -176,10 +176,13 @@ void TfrmMain::SpTBXExitClick()
 
 void TfrmMain::SpTBXHelpClick()
 {
-    const help::LaunchResult result = help::launchHelp(HelpFile, quintptr(winId()));
+    // Before a language has chosen one (a start without data folder), the
+    // help of the first language is what the user needs.
+    const QString file = HelpFile.isEmpty() ? help::defaultHelpFile(ExeFolder) : HelpFile;
+    const help::LaunchResult result = help::launchHelp(file, quintptr(winId()));
     if (result.started())
         return;
-    const QString shown = QDir::toNativeSeparators(HelpFile);
+    const QString shown = QDir::toNativeSeparators(file);
     Messages.error(result.status == help::LaunchResult::Status::Missing ? text("IDS_206").arg(shown)
                                                                         : text("IDS_207").arg(shown));
 }

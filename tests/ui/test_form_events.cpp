@@ -85,8 +85,15 @@ private slots:
         QVERIFY(f.w->HelpFile.isEmpty());
         QVERIFY(f.w->SpTBXDock1->languageItem(15)->isEnabled());
         QVERIFY(!f.w->SpTBXDock1->languageItem(1)->isEnabled());
+        // Help still names the default help program beside the executable
+        // (here an empty folder, so it is missing).
+        QTemporaryDir exe;
+        f.w->ExeFolder = exe.path() + "/";
+        f.w->SpTBXDock1->SpTBXHelp->trigger();
+        QCOMPARE(f.errors.size(), 2);
+        QVERIFY2(f.errors[1].contains("Vandrel_Help"), qPrintable(f.errors[1]));
         f.w->close(); // writes nothing, ends quietly
-        QCOMPARE(f.errors.size(), 1);
+        QCOMPARE(f.errors.size(), 2);
     }
 
     void firstStartOnAFrenchSystem()
@@ -182,6 +189,8 @@ private slots:
     {
         Form f;
         f.w->FormCreate();
+        QTemporaryDir exe; // a folder without help programs
+        f.w->HelpFile = exe.path() + "/Vandrel_Help";
         f.w->SpTBXDock1->SpTBXHelp->trigger();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors[0].contains("Vandrel_Help"));
