@@ -62,6 +62,7 @@ private slots:
     void splitReplies();
     void timingRecord();
     void pacedAtTheLineRate();
+    void receiveFifo();
     void airFlood_data();
     void airFlood();
     void airFloodStartsLate();
@@ -451,6 +452,33 @@ void TestSimProcess::pacedAtTheLineRate()
     }
 }
 
+// A receive FIFO holds a short answer until the line has been quiet for four
+// byte times, then hands it on whole; a flood comes in chunks of its trigger level.
+void TestSimProcess::receiveFifo()
+{
+    SimProcess sim(args(1, {"--baud-code", "0", "--rx-fifo", "8", "--air-flood", "lines", "--air-start-ms", "1500"}));
+    SimPort port(sim.device(), 1200);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    port.send("ATXX\r");
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    QByteArray first;
+    for (QDeadlineTimer deadline(2000); first.isEmpty() && !deadline.hasExpired();)
+        first = port.readFor(1);
+    // Six bytes and four of quiet at 8.3 ms each.
+    QVERIFY2(sinceSent.elapsed() >= 80, qPrintable(QString::number(sinceSent.elapsed())));
+    QCOMPARE(first, "ERROR\r");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+
+    QByteArray flood;
+    for (QDeadlineTimer deadline(3000); flood.size() < 64 && !deadline.hasExpired();) {
+        const QByteArray chunk = port.readFor(1);
+        QVERIFY2(chunk.isEmpty() || chunk.size() >= 8, chunk.constData());
+        flood += chunk;
+    }
+    QVERIFY(flood.startsWith("0000001\r0000002\r"));
+}
+
 void TestSimProcess::airFlood_data()
 {
     QTest::addColumn<QString>("kind");
@@ -518,6 +546,7 @@ void TestSimProcess::badCommandLine_data()
     QTest::newRow("vanish after 0") << QStringList{"--vanish-after", "0"};
     QTest::newRow("unknown option") << QStringList{"--bogus"};
     QTest::newRow("unknown flood") << QStringList{"--air-flood", "words"};
+    QTest::newRow("receive FIFO of 0") << QStringList{"--rx-fifo", "0"};
     QTest::newRow("negative flood start") << QStringList{"--air-flood", "lines", "--air-start-ms", "-1"};
 }
 

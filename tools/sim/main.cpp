@@ -110,8 +110,9 @@ int main(int argc, char* argv[])
     settings.noise = options.noise;
     settings.seed = options.seed ? *options.seed : std::random_device{}();
     settings.vanishAfter = options.vanishAfter;
-    // A flood at the line's full rate needs the line's pace.
-    settings.paced = options.paced || options.airFlood != AirFlood::None;
+    // A flood at the line's full rate, and a receive FIFO, need the line's pace.
+    settings.paced = options.paced || options.airFlood != AirFlood::None || options.rxFifo > 0;
+    settings.rxFifo = static_cast<std::size_t>(options.rxFifo);
     settings.airFlood = options.airFlood;
     settings.airStart = std::chrono::milliseconds(options.airStartMs);
 

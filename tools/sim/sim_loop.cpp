@@ -56,16 +56,22 @@ LoopResult SimLoop::run(int signalFd)
         sendPending(now, result.error);
         if (!result.error.empty())
             return result;
-        if (vanishing_ && queue_.empty()) {
+        if (vanishing_ && queue_.empty() && received_.empty()) {
             letClientRead(signalFd);
             result.vanished = true;
             return result;
         }
 
         std::array<pollfd, 2> fds{{{port_.masterFd(), POLLIN, 0}, {signalFd, POLLIN, 0}}};
-        if (!queue_.empty() && blocked_)
+        if ((!queue_.empty() || !received_.empty()) && blocked_)
             fds[0].events |= POLLOUT;
-        if (::poll(fds.data(), fds.size(), pollTimeout(now)) < 0) {
+        const std::optional<Clock::duration> wait = pollTimeout(now);
+        timespec timeout{};
+        if (wait) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wait).count();
+            timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        }
+        if (::ppoll(fds.data(), fds.size(), wait ? &timeout : nullptr, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
             result.error = std::string("poll: ") + std::strerror(errno);
@@ -123,6 +129,11 @@ void SimLoop::readInput(TimePoint now, std::string& error)
     }
 }
 
+// Two stages, as on a real line. The wire: bytes leave the modem one after
+// another (at the line's pace when paced) and land in the receiver of the
+// client's serial port. The receiver: hands what it holds to the client at
+// once, or, with a receive FIFO, when it holds the trigger level or the line
+// has been quiet for four byte times (a UART's character time-out).
 void SimLoop::sendPending(TimePoint now, std::string& error)
 {
     while (!queue_.empty() && !blocked_) {
@@ -133,39 +144,58 @@ void SimLoop::sendPending(TimePoint now, std::string& error)
             continue;
         }
         if (settings_.split && now < nextSplitByte_)
-            return;
+            break;
         std::size_t count = settings_.split ? 1 : std::string::npos;
         if (settings_.paced) {
             // Only the bytes whose last bit has arrived by now.
             const auto due = (now - wireClock_) / byteTime();
             if (due <= 0)
-                return;
+                break;
             count = std::min(count, static_cast<std::size_t>(due));
         }
         std::string bytes = front.bytes.substr(sentOfFront_, count);
         if (port_.lineBitsPerSecond() != bitsPerSecond(baudCode_))
             std::transform(bytes.begin(), bytes.end(), bytes.begin(), garbled);
-        const ssize_t n = bytes.empty() ? 0 : ::write(port_.masterFd(), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                blocked_ = true;
-            else if (errno != EINTR)
-                error = std::string("writing the pseudo-terminal: ") + std::strerror(errno);
-            return;
-        }
-        sentOfFront_ += static_cast<std::size_t>(n);
+        received_ += bytes;
+        sentOfFront_ += bytes.size();
         if (settings_.paced)
-            wireClock_ += n * byteTime();
+            wireClock_ += static_cast<long>(bytes.size()) * byteTime();
+        lastArrival_ = settings_.paced ? wireClock_ : now;
         if (sentOfFront_ >= front.bytes.size()) {
             if (!front.fromAir && !front.bytes.empty())
-                writeTiming(now, "reply", recordableText(front.bytes.substr(0, front.bytes.find_last_not_of('\r') + 1)));
+                replyEnds_.push_back(ReplyEnd{delivered_ + received_.size(),
+                                              recordableText(front.bytes.substr(0, front.bytes.find_last_not_of('\r') + 1))});
             queue_.pop_front();
             sentOfFront_ = 0;
         }
         if (settings_.split) {
             nextSplitByte_ = now + kSplitGap;
-            return;
+            break;
         }
+    }
+    deliver(now, error);
+}
+
+void SimLoop::deliver(TimePoint now, std::string& error)
+{
+    if (received_.empty() || blocked_)
+        return;
+    const bool fifo = settings_.paced && settings_.rxFifo > 0;
+    if (fifo && received_.size() < settings_.rxFifo && now < lastArrival_ + 4 * byteTime())
+        return;
+    const ssize_t n = ::write(port_.masterFd(), received_.data(), received_.size());
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            blocked_ = true;
+        else if (errno != EINTR)
+            error = std::string("writing the pseudo-terminal: ") + std::strerror(errno);
+        return;
+    }
+    received_.erase(0, static_cast<std::size_t>(n));
+    delivered_ += static_cast<std::uint64_t>(n);
+    while (!replyEnds_.empty() && replyEnds_.front().end <= delivered_) {
+        writeTiming(now, "reply", replyEnds_.front().text);
+        replyEnds_.pop_front();
     }
 }
 
@@ -232,7 +262,7 @@ void SimLoop::writeTiming(TimePoint at, const char* what, const std::string& tex
     }
 }
 
-int SimLoop::pollTimeout(TimePoint now) const
+std::optional<SimLoop::Clock::duration> SimLoop::pollTimeout(TimePoint now) const
 {
     std::vector<TimePoint> due;
     if (const auto deadline = modem_.nextDeadline())
@@ -243,18 +273,20 @@ int SimLoop::pollTimeout(TimePoint now) const
             next = std::max(next, wireClock_ + byteTime());
         due.push_back(next);
     }
+    // A receiver that holds bytes short of its trigger level hands them on
+    // when the line has been quiet long enough.
+    if (!received_.empty() && !blocked_)
+        due.push_back(settings_.paced && settings_.rxFifo > 0 ? lastArrival_ + 4 * byteTime() : now);
     // The flood starts at its time, and refills the queue as soon as it runs dry.
     if (settings_.airFlood != AirFlood::None && queue_.empty() && !modem_.inCommandMode())
         due.push_back(std::max(now, airStartAt_));
     if (settings_.noise)
         due.push_back(nextNoise_);
     if (due.empty())
-        return -1;
-    const auto wait = *std::min_element(due.begin(), due.end()) - now;
-    if (wait <= Clock::duration::zero())
-        return 0;
-    // Round up: waking a little early would only spin until the deadline.
-    return static_cast<int>(std::chrono::ceil<milliseconds>(wait).count());
+        return std::nullopt;
+    // To the nanosecond: a guard time or a paced byte that came up to a
+    // millisecond late would count against the client in a timing record.
+    return std::max(Clock::duration::zero(), *std::min_element(due.begin(), due.end()) - now);
 }
 
 // The answer to the last command should reach the client before its port

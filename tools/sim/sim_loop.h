@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -21,6 +22,7 @@ struct LoopSettings {
     std::uint64_t seed = 0;    // of the noise
     int vanishAfter = 0;       // commands until the port disappears; 0 = never
     bool paced = false;        // every byte takes 10 bit times at the line rate
+    std::size_t rxFifo = 0;    // paced: the client's receiver hands on this many bytes at a time; 0 = each
     AirFlood airFlood = AirFlood::None;
     std::chrono::milliseconds airStart{0}; // from the start of run() to the flood
 };
@@ -52,12 +54,14 @@ private:
     void enqueue(Modem::Output item, TimePoint now);
     void readInput(TimePoint now, std::string& error);
     void sendPending(TimePoint now, std::string& error);
+    void deliver(TimePoint now, std::string& error);
     void makeNoise(TimePoint now);
     void makeFlood(TimePoint now);
     Clock::duration byteTime() const;
     // `text` is recordable already (see recordableText).
     void writeTiming(TimePoint at, const char* what, const std::string& text);
-    int pollTimeout(TimePoint now) const;
+    // How long to sleep until something falls due; empty for "until a byte comes".
+    std::optional<Clock::duration> pollTimeout(TimePoint now) const;
     void letClientRead(int signalFd) const;
 
     PseudoTerminal& port_;
@@ -72,6 +76,15 @@ private:
     TimePoint nextSplitByte_{};
     TimePoint nextNoise_{};
     TimePoint wireClock_{};           // when the last byte sent has left the wire
+    TimePoint lastArrival_{};         // when the last byte reached the client's receiver
+    std::string received_;            // in the client's receiver, not handed on yet
+    std::uint64_t delivered_ = 0;     // bytes handed to the client so far
+    // An answer whose last byte is byte number `end` (counted like delivered_).
+    struct ReplyEnd {
+        std::uint64_t end;
+        std::string text;
+    };
+    std::deque<ReplyEnd> replyEnds_;
     TimePoint airStartAt_{};
     unsigned floodCount_ = 0;
     std::mt19937_64 random_;

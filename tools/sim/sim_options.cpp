@@ -89,6 +89,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         {"--guard-ms", [&](const std::string& v) { return takeNumber(v, false, 2, 0xCE4, o.guardMs); }},
         {"--timing", [&](const std::string& v) { return takeText(v, o.timingPath); }},
         {"--air-flood", [&](const std::string& v) { return takeAirFlood(v, o.airFlood); }},
+        {"--rx-fifo", [&](const std::string& v) { return takeNumber(v, false, 1, 64, o.rxFifo); }},
         {"--air-start-ms", [&](const std::string& v) { return takeNumber(v, false, 0, INT32_MAX, o.airStartMs); }},
     };
     const std::map<std::string, bool*> flags{
@@ -149,6 +150,8 @@ and prints "COM<n> <device>" when it is ready.
   --split            send replies one byte at a time, a few ms apart
   --vanish-after N   after N commands ("+++" included) close the port and exit
   --paced            send every byte in its time on the wire (10 bits at the line rate)
+  --rx-fifo N        the client's serial port hands on received bytes N at a time, or after
+                     4 byte times of quiet, like a UART's receive FIFO (1..64); implies --paced
   --air-flood KIND   in data mode, data from the air at the line's full rate:
                      "lines" (numbered, CR-terminated) or "bytes" (no CR); implies --paced
   --air-start-ms MS  begin the flood MS after start (default 0)

@@ -27,6 +27,7 @@ struct SimOptions {
     int vanishAfter = 0;      // 0 = never
     std::string timingPath;   // empty = no timing record
     bool paced = false;       // every byte takes its time on the wire
+    int rxFifo = 0;           // paced: bytes handed to the client at a time; 0 = each at once
     AirFlood airFlood = AirFlood::None;
     int airStartMs = 0;       // the flood begins this long after start
     // Start values that win over the stored ones.
