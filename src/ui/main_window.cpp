@@ -89,6 +89,17 @@ TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
     // Tab leaves the memo, as in a memo that does not want tabs.
     TraceMemo->setTabChangesFocus(true);
     TraceMemo->setPlainText(QStringLiteral("\n"));
+    // A long session, or a modem that streams data, must not grow the trace
+    // without end: it keeps its last lines and the empty line that waits for
+    // the next one, and drops the oldest.
+    TraceMemo->setMaximumBlockCount(TraceLinesKept + 1);
+    // That also ends the undo history, which Qt cannot keep across dropped
+    // lines: trace lines cannot be undone (Ctrl+Z must not eat them), and
+    // the history cannot grow with every line of a long session.
+    TraceMemo->document()->setUndoRedoEnabled(false);
+    traceFollow_.setSingleShot(true);
+    traceFollow_.setInterval(TraceFollowMs);
+    connect(&traceFollow_, &QTimer::timeout, this, &TfrmMain::followTrace);
 
     TraceCheckbox = new QCheckBox(this);
     TraceCheckbox->setObjectName(QStringLiteral("TraceCheckbox"));
@@ -179,10 +190,10 @@ void TfrmMain::appendTrace(const QString& line)
     QTextDocument* document = TraceMemo->document();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    const bool lastLineEmpty = cursor.block().text().isEmpty();
-    // Trace lines cannot be undone: Ctrl+Z must not eat them, and the undo
-    // history must not grow with every line of a long session.
-    document->setUndoRedoEnabled(false);
+    // A block's length counts the separator after it: 1 is an empty line.
+    const bool lastLineEmpty = cursor.block().length() <= 1;
+    // One edit, so the document lays the new line out once.
+    cursor.beginEditBlock();
     if (lastLineEmpty) {
         cursor.insertText(lineForDocument(line));
         cursor.insertBlock();
@@ -190,9 +201,22 @@ void TfrmMain::appendTrace(const QString& line)
         cursor.insertBlock();
         cursor.insertText(lineForDocument(line));
     }
-    document->setUndoRedoEnabled(true);
-    TraceMemo->setTextCursor(cursor);
+    cursor.endEditBlock();
+    // A modem that streams data would have the trace scrolled and repainted
+    // for every line; the view catches up once for a burst of lines instead.
+    if (!traceFollow_.isActive()) {
+        TraceMemo->viewport()->setUpdatesEnabled(false);
+        traceFollow_.start();
+    }
+}
+
+void TfrmMain::followTrace()
+{
+    QTextCursor end(TraceMemo->document());
+    end.movePosition(QTextCursor::End);
+    TraceMemo->setTextCursor(end);
     TraceMemo->ensureCursorVisible();
+    TraceMemo->viewport()->setUpdatesEnabled(true);
 }
 
 void TfrmMain::loadIcons()

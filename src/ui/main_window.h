@@ -14,6 +14,7 @@
 #include "ui/window_link_view.h"
 #include "ui/window_registry.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -72,8 +73,12 @@ public:
     // Lines.Add does: into the empty last line when the text ends in a line
     // break, else after a new line break. A CR LF inside it breaks the line; a
     // CR or LF on its own is left out, since it would end the line here while
-    // the memo shows it as nothing. The view follows the new line.
+    // the memo shows it as nothing. The view follows the new lines within
+    // TraceFollowMs, once for a burst of them. The trace keeps the last
+    // TraceLinesKept lines; older ones are dropped.
     void appendTrace(const QString& line);
+    static constexpr int TraceLinesKept = 10000;
+    static constexpr int TraceFollowMs = 30;
 
     // Reports "Font "..." is not installed!" when no font can draw the icons.
     // Set it before the window is first shown: the icons are drawn then.
@@ -136,11 +141,14 @@ private:
 
     void wireEvents();
     void showPortTooltips();
+    void followTrace();
 
     WindowRegistry registry_{this};
     WindowLinkView linkView_{*this};
     std::unique_ptr<link::ModemLink> link_;
     bool closed_ = false;
+
+    QTimer traceFollow_;
 
     IconFont icons_;
     bool iconsLoaded_ = false;

@@ -268,6 +268,38 @@ private slots:
         QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("one\ntwo\nabc\n\nend\n"));
     }
 
+    // A long session or a streaming modem: the trace keeps its last lines
+    // and drops the oldest, and nothing piles up in an undo history.
+    void traceKeepsTheLastLines()
+    {
+        window->ClearButtonClick();
+        const int total = TfrmMain::TraceLinesKept + 5;
+        for (int i = 1; i <= total; ++i)
+            window->appendTrace(QStringLiteral("line %1\r").arg(i));
+        const QTextDocument* trace = window->TraceMemo->document();
+        QCOMPARE(trace->blockCount(), TfrmMain::TraceLinesKept + 1);
+        QCOMPARE(trace->firstBlock().text(), QStringLiteral("line 6"));
+        QCOMPARE(trace->lastBlock().previous().text(), QStringLiteral("line %1").arg(total));
+        QVERIFY(trace->lastBlock().text().isEmpty());
+        QVERIFY(!trace->isUndoAvailable());
+    }
+
+    // The view catches up with a burst of lines once, shortly after it.
+    void traceViewFollowsTheLastLine()
+    {
+        showActive();
+        window->ShowTrace = true;
+        window->CheckFormSize();
+        window->ClearButtonClick();
+        for (int i = 1; i <= 200; ++i)
+            window->appendTrace(QStringLiteral("line %1").arg(i));
+        QPlainTextEdit* memo = window->TraceMemo;
+        QTRY_VERIFY(memo->viewport()->updatesEnabled());
+        QCOMPARE(memo->textCursor().position(), memo->document()->characterCount() - 1);
+        QVERIFY(memo->viewport()->rect().contains(memo->cursorRect()));
+        QVERIFY(memo->cursorForPosition(QPoint(1, 1)).blockNumber() > 150);
+    }
+
     void toolbarItems()
     {
         Toolbar* dock = window->SpTBXDock1;
