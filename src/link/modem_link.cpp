@@ -493,23 +493,24 @@ void ModemLink::WriteSelectedParameters()
 
 void ModemLink::SpTBXKelvaraClick()
 {
-    abandonSequences();
-    rememberBeforeWrite();
-    s_.NewBaudCode = 4;
-    s_.BaudChanged = true;
-    writeBaudCode_ = 4;
-    startWrite({kPlus, "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r", "ATGT100\r", "ATWR\r", "ATCN\r"},
-               "IDS_74");
+    startPreset(4, {kPlus, "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r", "ATGT100\r", "ATWR\r", "ATCN\r"},
+                "IDS_74");
 }
 
 void ModemLink::SpTBXFactoryClick()
 {
+    startPreset(3, {kPlus, "ATRE\r", "ATWR\r", "ATCN\r"}, "IDS_75");
+}
+
+void ModemLink::startPreset(int baudCode, const QStringList& commands, const char* traceKey)
+{
+    // A preset always ends with the repeated handshake at its baud rate.
     abandonSequences();
     rememberBeforeWrite();
-    s_.NewBaudCode = 3;
+    s_.NewBaudCode = baudCode;
     s_.BaudChanged = true;
-    writeBaudCode_ = 3;
-    startWrite({kPlus, "ATRE\r", "ATWR\r", "ATCN\r"}, "IDS_75");
+    writeBaudCode_ = baudCode;
+    startWrite(commands, traceKey);
 }
 
 void ModemLink::startWrite(const QStringList& commands, const char* traceKey)

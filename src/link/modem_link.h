@@ -96,6 +96,7 @@ private:
     void trace(const char* key);
     void sendNextReadCommand();
     void startWrite(const QStringList& commands, const char* traceKey);
+    void startPreset(int baudCode, const QStringList& commands, const char* traceKey);
     void writeRefused();
     void abandonSequences();
     void rememberBeforeWrite();
