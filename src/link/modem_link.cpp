@@ -310,10 +310,12 @@ void ModemLink::ApdDataPacket1StringPacket(const QByteArray& data)
             EndReading();
     }
     if (s_.Writing) {
-        if (s_.Reply == kOK)
+        if (s_.Reply == kOK) {
+            noteAccepted(lastSent_);
             WriteParams();
-        else
+        } else {
             writeRefused();
+        }
     }
 }
 
@@ -439,11 +441,23 @@ void ModemLink::SetMenu()
 
 void ModemLink::WriteSelectedParameters()
 {
+    // Settings that a write which did not end left changed in the modem's
+    // working memory would be stored by this write's ATWR too: unless this
+    // write changes them anyway, it sets them back to the current values.
+    const Unstored unstored = s_.Writing ? unstored_ | accepted_ : unstored_;
+    const bool restatePower = unstored.power && s_.NewPowerLevel < 0 && s_.PowerLevel >= 0;
+    const bool restateChannel = unstored.channel && s_.NewChannel.isEmpty() && !s_.Channel.isEmpty();
+    // The channel this write sets, as the Channels group names it.
+    QString channel;
+    if (!s_.NewChannel.isEmpty())
+        channel = channelNames().value(s_.NewChannelIndex, s_.NewChannel);
+    else if (restateChannel)
+        channel = s_.Channel;
+
     // The key is looked up before anything changes: a write that cannot carry
     // it is refused whole, with the changes still pending.
     QString key;
-    if (!s_.NewChannel.isEmpty() && s_.NewChannel != QLatin1String("C")) {
-        const QString channel = channelNames().value(s_.NewChannelIndex, s_.NewChannel);
+    if (!channel.isEmpty() && channel != QLatin1String("C")) {
         const QString path = QDir(dataFolder_).filePath(QString::fromLatin1(kNetworkKeyFileName));
         const NetworkKeyLookup lookup = networkKeyForChannel(path, channel);
         switch (lookup.status) {
@@ -469,17 +483,15 @@ void ModemLink::WriteSelectedParameters()
         commands.append(QStringLiteral("ATPL%1\r").arg(s_.NewPowerLevel));
         s_.PowerLevel = s_.NewPowerLevel;
         s_.NewPowerLevel = -1;
+    } else if (restatePower) {
+        commands.append(QStringLiteral("ATPL%1\r").arg(s_.PowerLevel));
     }
     if (!s_.NewChannel.isEmpty()) {
-        commands.append(QStringLiteral("ATCH%1\r").arg(s_.NewChannel));
+        appendChannel(commands, s_.NewChannel, key);
         s_.Channel = s_.NewChannel;
-        if (s_.NewChannel == QLatin1String("C")) {
-            commands.append(QStringLiteral("ATEE0\r"));
-        } else {
-            commands.append(QStringLiteral("ATKY") + key + QLatin1Char('\r'));
-            commands.append(QStringLiteral("ATEE1\r"));
-        }
         s_.NewChannel.clear();
+    } else if (restateChannel) {
+        appendChannel(commands, s_.Channel, key);
     }
     if (s_.NewBaudCode >= 0) {
         commands.append(QStringLiteral("ATBD%1\r").arg(s_.NewBaudCode));
@@ -489,6 +501,18 @@ void ModemLink::WriteSelectedParameters()
     commands.append(QStringLiteral("ATWR\r"));
     commands.append(QStringLiteral("ATCN\r"));
     startWrite(commands, "IDS_93");
+}
+
+// The channel, then the encryption: off on C, else the channel's key and on.
+void ModemLink::appendChannel(QStringList& commands, const QString& channel, const QString& key)
+{
+    commands.append(QStringLiteral("ATCH%1\r").arg(channel));
+    if (channel == QLatin1String("C")) {
+        commands.append(QStringLiteral("ATEE0\r"));
+    } else {
+        commands.append(QStringLiteral("ATKY") + key + QLatin1Char('\r'));
+        commands.append(QStringLiteral("ATEE1\r"));
+    }
 }
 
 void ModemLink::SpTBXKelvaraClick()
@@ -515,6 +539,7 @@ void ModemLink::startPreset(int baudCode, const QStringList& commands, const cha
 
 void ModemLink::startWrite(const QStringList& commands, const char* traceKey)
 {
+    accepted_ = {};
     s_.CommandQueue = commands;
     s_.Writing = true;
     trace(traceKey);
@@ -538,6 +563,9 @@ void ModemLink::EndWriting()
 {
     s_.Writing = false;
     undo_.reset();
+    // ATWR stored all of it.
+    accepted_ = {};
+    unstored_ = {};
     if (s_.BaudChanged)
         setRate(writeBaudCode_);
     s_.NewBaudCode = -1;
@@ -575,8 +603,22 @@ void ModemLink::rememberBeforeWrite()
     undo_ = WriteUndo{s_.PowerLevel, s_.NewPowerLevel, s_.NewBaudCode, s_.NewChannelIndex, s_.Channel, s_.NewChannel};
 }
 
+void ModemLink::noteAccepted(const QString& command)
+{
+    if (command.startsWith(QLatin1String("ATPL")))
+        accepted_.power = true;
+    else if (command.startsWith(QLatin1String("ATCH")) || command.startsWith(QLatin1String("ATKY")) ||
+             command.startsWith(QLatin1String("ATEE")))
+        accepted_.channel = true;
+    else if (command.startsWith(QLatin1String("ATRE")))
+        accepted_ = Unstored{true, true};
+}
+
 void ModemLink::restoreBeforeWrite()
 {
+    // The modem keeps what it accepted of the write in its working memory.
+    unstored_ = unstored_ | accepted_;
+    accepted_ = {};
     if (undo_) {
         s_.PowerLevel = undo_->PowerLevel;
         s_.NewPowerLevel = undo_->NewPowerLevel;

@@ -91,6 +91,15 @@ private:
         int PowerLevel, NewPowerLevel, NewBaudCode, NewChannelIndex;
         QString Channel, NewChannel;
     };
+    // Settings that the modem accepted ("OK") and holds in its working memory
+    // but has not stored: the power level, and the channel with its key and
+    // encryption switch. A new baud code needs no such care: the modem takes
+    // it up when it leaves command mode, and only a new handshake finds it.
+    struct Unstored {
+        bool power = false;
+        bool channel = false;
+        Unstored operator|(const Unstored& o) const { return {power || o.power, channel || o.channel}; }
+    };
 
     void send(const QString& command);
     void trace(const char* key);
@@ -101,6 +110,8 @@ private:
     void abandonSequences();
     void rememberBeforeWrite();
     void restoreBeforeWrite();
+    void noteAccepted(const QString& command);
+    static void appendChannel(QStringList& commands, const QString& channel, const QString& key);
     // BaudCode with the BaudRate and BaudText that go with it.
     void setRate(int baudCode);
     // Flushes, then "+++" and one tick to wait for its "OK".
@@ -117,6 +128,8 @@ private:
     QString dataFolder_;
     QString lastSent_;
     std::optional<WriteUndo> undo_;
+    Unstored accepted_;  // by the running write
+    Unstored unstored_;  // left by writes that did not end; the next write sets them back
     // The baud code the running write sends. NewBaudCode cannot serve: a
     // click on the baud group while the write runs changes it.
     int writeBaudCode_ = -1;

@@ -561,6 +561,64 @@ private slots:
         QCOMPARE(m.values["PL"], "1");
     }
 
+    // The modem keeps what it accepted of a refused write in its working
+    // memory, where the next ATWR would store it. The user gives up the
+    // refused change and takes the rest back; the next Save, of something
+    // else, sets the accepted setting back before it stores.
+    void nextSaveSetsBackWhatARefusedWriteLeft_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QList<int>>("first");  // power, channel, baud positions; -1 = untouched
+        QTest::addColumn<QList<int>>("second");
+        QTest::addColumn<QStringList>("sent");  // by the second Save
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("held");      // by the modem afterwards
+        QTest::newRow("power accepted, baud refused")
+            << "BD" << QList<int>{1, -1, 0} << QList<int>{4, 1, 1}
+            << QStringList{"+++", "ATPL4\r", "ATCHD\r", "ATKY" + QString(28, '1') + "2222\r", "ATEE1\r", "ATWR\r",
+                           "ATCN\r"}
+            << "PL" << "4";
+        QTest::newRow("channel accepted, key refused")
+            << "KY" << QList<int>{-1, 1, -1} << QList<int>{2, 0, -1}
+            << QStringList{"+++", "ATPL2\r", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"} << "CH" << "C";
+    }
+    void nextSaveSetsBackWhatARefusedWriteLeft()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QList<int>, first);
+        QFETCH(QList<int>, second);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, param);
+        QFETCH(QString, held);
+        QTemporaryDir data;
+        writeKeyFile(data.path(), QString(28, '1'), {{"D", "2222"}});
+        LinkFixture f;
+        f.link.setDataFolder(data.path() + "/");
+        ScriptedModem m;
+        connectAndRead(f, m);
+        const auto choose = [&f](const QList<int>& positions) {
+            link::RadioGroupModel* groups[] = {&f.powerLevels, &f.channels, &f.baudRates};
+            for (int i = 0; i < 3; ++i)
+                if (positions[i] >= 0)
+                    groups[i]->clickItem(positions[i]);
+        };
+        m.refuse = {refused};
+        choose(first);
+        f.link.SpTBXSaveClick();
+        m.pump(f);
+        QCOMPARE(f.view.errors.size(), 1);
+        QVERIFY(m.values[param] != held); // the refused write's value, not stored
+        m.refuse.clear();
+        choose(second);
+        f.port.sent.clear();
+        f.link.SpTBXSaveClick();
+        m.pump(f);
+        QCOMPARE(f.sentText(), sent);
+        QCOMPARE(m.values[param], held);
+        QVERIFY(!f.link.state().Writing);
+        QCOMPARE(f.view.errors.size(), 1);
+    }
+
     void keyFileProblemsRefuseTheWriteBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QString>("content");
