@@ -13,6 +13,7 @@
 #include "event_wait.h"
 #include "figures.h"
 #include "idle_exit.h"
+#include "process_stats.h"
 #include "window_bench.h"
 
 #include <QApplication>
@@ -28,8 +29,6 @@
 #include <cstring>
 #include <vector>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,25 +37,6 @@ using namespace vandrel::bench;
 constexpr int kFloodStartMs = 6000;       // after the simulator's start: the read is over by then
 constexpr int kTimerMs = 100;
 constexpr int kTraceLinesKept = vandrel::ui::TfrmMain::TraceLinesKept;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // How late each shot of a 100 ms timer fires, in ms, and once a second the
 // resident memory and whether the trace holds as many lines as it keeps.
@@ -136,10 +116,10 @@ int main(int argc, char* argv[])
     Probe probe(*trace);
     probe.start();
     const double rssStart = residentMiB();
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = cpuMs() / 1e3;
     const long long wallStart = monotonicNs();
     runFor(seconds * 1000);
-    const double cpuUsed = cpuSeconds() - cpuStart;
+    const double cpuUsed = cpuMs() / 1e3 - cpuStart;
     const double wall = double(monotonicNs() - wallStart) / 1e9;
     const double rssEnd = residentMiB();
 

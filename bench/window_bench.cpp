@@ -1,5 +1,6 @@
 #include "window_bench.h"
 
+#include "data_folder.h"
 #include "event_wait.h"
 
 #include <QCheckBox>
@@ -17,14 +18,7 @@ WindowBench::WindowBench()
     QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("runtime")).toLocal8Bit());
-    QDir().mkpath(dataFolder() + QStringLiteral("ports"));
-
-    QFile key(dataFolder() + QStringLiteral("Vandrel.key"));
-    if (key.open(QIODevice::WriteOnly)) {
-        key.write("[NetworkKey]\nPrefix=0123456789ABCDEF0123456789AB\n");
-        for (const char* channel : {"C", "D", "E", "F", "10", "11", "12", "13", "14", "15", "16", "17"})
-            key.write(QByteArray(channel) + "=1A2B\n");
-    }
+    prepareDataFolder(dataFolder());
 }
 
 QString WindowBench::dataFolder() const

@@ -13,7 +13,7 @@ namespace vandrel::bench {
 
 // Sets XDG_DATA_HOME and XDG_RUNTIME_DIR below a temporary folder, so the
 // program's data folder (its settings, network key file and port links) is
-// the bench's own, and writes a network key file for every channel.
+// the bench's own (see prepareDataFolder).
 class WindowBench {
 public:
     WindowBench();

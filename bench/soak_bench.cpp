@@ -1,0 +1,501 @@
+// A soak under faults: cycles of handshake, read and write against vandrel-sim
+// with faults drawn at random from a seed, so every run of one seed is the
+// same: an "ERROR" answer, silence, noise, answers split into bytes, a port
+// that vanishes mid-dialogue, a baud rate changed behind the program's back.
+//
+// The program's own logic runs: ModemLink over QtSerialPort on the
+// pseudo-terminal, paced by the program's OneShotTimer, but with ticks of
+// 400 ms instead of 1200 ms so that a cycle takes seconds; the simulator's
+// guard time is 40 ms accordingly (and at most 256 ms after the Kelvara
+// preset, still below the tick).
+//
+// Each cycle:
+//  1. the port is parked on COM2 (which stands for no device), the previous
+//     simulator stops, the stored values S0 are read from its state file;
+//  2. a simulator with this cycle's faults starts; a click on COM1 starts the
+//     handshake and read;
+//  3. when the read showed the values, a write: Save with some of power,
+//     channel and baud changed, or the Kelvara preset; after a refusal the
+//     user may change the choice and save again;
+//  4. after each write, the stored values must equal the old ones (S0) or
+//     the configuration the program wrote (its current values and the
+//     changes); when the program ended the write as saved, the latter;
+//  5. the check: park, a simulator without faults, a fresh click on COM1
+//     must reach a read that shows the stored values (a second click is
+//     allowed when the first found the modem at another rate: after a
+//     modem found at 9600 the handshake tries only 9600).
+// Measured besides: CPU time per cycle (a program that spins would burn the
+// whole cycle), resident memory over the run.
+//
+//   vandrel-bench-soak [cycles] [seed]
+
+#include "data_folder.h"
+#include "event_wait.h"
+#include "figures.h"
+#include "idle_exit.h"
+#include "process_stats.h"
+
+#include "i18n/translation_store.h"
+#include "link/modem_link.h"
+#include "link/port_map.h"
+#include "link/qt_serial_port.h"
+#include "tools/sim_client.h"
+#include "ui/one_shot_timer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+
+namespace {
+
+using namespace vandrel;
+using namespace vandrel::bench;
+using tools::test::SimProcess;
+
+constexpr int kTickMs = 400;
+constexpr int kGuardMs = 40;
+// A handshake and read: two ticks, the guard time, the answers; with room.
+constexpr int kReadWithinMs = 3 * kTickMs + 600;
+constexpr int kWriteWithinMs = 1500;
+// The modem's command-mode time-out CT, set to 0.8 s in its stored values
+// (the module's own is 10 s): after a refused command it leaves command mode
+// by itself within that time, and a second write can find it again.
+constexpr int kCommandModeMs = 800 + kGuardMs + 100;
+
+// The values the program writes, as the state file keeps them.
+struct Stored {
+    unsigned bd = 3, ch = 0x0C, pl = 4, ee = 0, dl = 0;
+    bool operator==(const Stored&) const = default;
+    QString text() const
+    {
+        return QStringLiteral("BD=%1 CH=%2 PL=%3 EE=%4 DL=%5")
+            .arg(bd)
+            .arg(ch, 0, 16)
+            .arg(pl)
+            .arg(ee)
+            .arg(dl, 0, 16)
+            .toUpper();
+    }
+};
+
+// The state file's values; the modem's factory values when there is none.
+Stored readStored(const QString& path)
+{
+    Stored s;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return s;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> kv = line.trimmed().split('=');
+        if (kv.size() != 2)
+            continue;
+        const unsigned value = kv[1].toUInt(nullptr, 16);
+        if (kv[0] == "BD")
+            s.bd = value;
+        else if (kv[0] == "CH")
+            s.ch = value;
+        else if (kv[0] == "PL")
+            s.pl = value;
+        else if (kv[0] == "EE")
+            s.ee = value;
+        else if (kv[0] == "DL")
+            s.dl = value;
+    }
+    return s;
+}
+
+// Someone set the modem to another baud rate with another tool.
+void changeStoredBaud(const QString& path)
+{
+    QFile file(path);
+    QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("[Stored]\nBD=3\n");
+    file.close();
+    const qsizetype at = text.indexOf("BD=");
+    if (at < 0)
+        text += "BD=4\n";
+    else
+        text[at + 3] = text[at + 3] == '4' ? '3' : '4';
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+// What the link shows the user, recorded.
+class SoakView final : public link::LinkView {
+public:
+    QString text(const char* key) const override { return texts_.GetTextOrDefault(QString::fromLatin1(key)); }
+    void appendTrace(const QString&) override { ++traceLines; }
+    void setBusyCursor(bool) override {}
+    void setMenu(bool r, bool s, bool d) override
+    {
+        read = r;
+        save = s;
+        defaults = d;
+    }
+    void showError(const QString& message) override { errors.append(message); }
+    void showInfoAtPointer(const QString& message) override { infos.append(message); }
+
+    QStringList errors, infos;
+    long long traceLines = 0;
+    bool read = false, save = false, defaults = false;
+
+private:
+    i18n::TranslationStore texts_;
+};
+
+const char* const kCommands[] = {"PL", "CH", "KY", "EE", "BD", "WR", "CN"};
+
+class Soak {
+public:
+    explicit Soak(std::uint64_t seed) : random_(seed)
+    {
+        data_ = dir_.path() + QStringLiteral("/data/");
+        prepareDataFolder(data_);
+        // COM2 stands for no device: a click on it closes COM1 and fails to
+        // open, which parks the link so that the next click on COM1 is fresh.
+        QFile::link(dir_.path() + QStringLiteral("/no-such-device"), data_ + QStringLiteral("ports/com2"));
+        QFile state(statePath());
+        if (state.open(QIODevice::WriteOnly))
+            state.write("[Stored]\nCT=8\n");
+        link_.setDataFolder(data_);
+        link_.start();
+        // In the program such an error goes to the error report; here it is
+        // a finding.
+        link_.reportError = [this](const char* event) {
+            QString what = QStringLiteral("unknown");
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                what = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+            }
+            violations.append(QStringLiteral("error report from %1: %2").arg(QString::fromLatin1(event), what));
+        };
+        comPorts_.setItems({QStringLiteral("1"), QStringLiteral("2")});
+    }
+
+    int cycle(int number);
+    bool finish();
+
+    // Findings.
+    QStringList violations;
+    int usabilityFailures = 0, secondClicks = 0;
+    int reads = 0, writes = 0, savedWrites = 0, refusedWrites = 0, stalledWrites = 0, stalledReads = 0;
+    int vanished = 0, notFound = 0;
+    std::vector<double> cpuPerCycleMs, rssMiB;
+
+private:
+    QString statePath() const { return dir_.path() + QStringLiteral("/state.ini"); }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
+    void park();
+    void startSim(const QStringList& faults);
+    enum class Read { Shown, NotFound, Lost, Stalled };
+    Read clickAndRead();
+    Read waitForRead(int withinMs);
+    // Chooses changes in the groups; true when one is pending.
+    bool chooseChanges();
+    // The same after the modem refused a command of the last write.
+    bool chooseAfterRefusal();
+    // Saves (or writes the preset) and checks the stored values.
+    // `quietMs` of silence go before it.
+    void writeAndCheck(bool preset, int cycleNumber, int quietMs = kGuardMs + 40);
+    Stored claimedByProgram(bool preset, const Stored& old) const;
+    bool showsStored(const Stored& stored) const;
+
+    QTemporaryDir dir_;
+    QString data_;
+    std::mt19937_64 random_;
+    link::RadioGroupModel comPorts_;
+    link::RadioGroupModel baudRates_{{"9600", "19200"}, 1};
+    link::RadioGroupModel powerLevels_{{"10 dBm", "12 dBm", "14 dBm", "16 dBm", "18 dBm"}};
+    link::RadioGroupModel channels_{link::ModemLink::channelNames()};
+    link::QtSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
+    ui::OneShotTimer timer_{kTickMs};
+    SoakView view_;
+    link::ModemLink link_{port_, timer_, view_, {comPorts_, baudRates_, powerLevels_, channels_}};
+    std::unique_ptr<SimProcess> sim_;
+    QString faults_; // of this cycle, for the findings
+};
+
+void Soak::park()
+{
+    comPorts_.clickItem(1);
+    comPorts_.setItemIndex(-1);
+}
+
+void Soak::startSim(const QStringList& faults)
+{
+    if (sim_)
+        sim_->stop(SIGTERM);
+    sim_ = std::make_unique<SimProcess>(QStringList{"--com", "1", "--ports-dir", data_ + "ports", "--state",
+                                                    statePath(), "--guard-ms", QString::number(kGuardMs)} +
+                                        faults);
+    if (!sim_->ready()) {
+        std::fprintf(stderr, "soak: vandrel-sim did not start\n");
+        std::exit(1);
+    }
+    runFor(kGuardMs + 40); // the guard time after power-up
+}
+
+Soak::Read Soak::waitForRead(int withinMs)
+{
+    const link::LinkState& s = link_.state();
+    const qsizetype errors = view_.errors.size(), infos = view_.infos.size();
+    bool started = false;
+    const long long done = runUntil(
+        [&] {
+            started = started || s.Reading;
+            return (started && !s.Reading) || view_.errors.size() > errors || view_.infos.size() > infos;
+        },
+        withinMs);
+    if (view_.infos.size() > infos)
+        return Read::NotFound;
+    if (view_.errors.size() > errors)
+        return Read::Lost;
+    return done < 0 ? Read::Stalled : Read::Shown;
+}
+
+Soak::Read Soak::clickAndRead()
+{
+    comPorts_.clickItem(0);
+    return waitForRead(kReadWithinMs);
+}
+
+bool Soak::chooseAfterRefusal()
+{
+    const link::LinkState& s = link_.state();
+    const QString& message = view_.errors.last();
+    const auto takeBack = [&](link::RadioGroupModel& group, int current) {
+        if (current >= 0)
+            group.clickItem(current);
+    };
+    const int channel = int(link::ModemLink::channelNames().indexOf(s.Channel));
+    const bool channelRefused = message.contains(QLatin1String("ATCH")) || message.contains(QLatin1String("ATKY")) ||
+        message.contains(QLatin1String("ATEE"));
+    if (message.contains(QLatin1String("ATPL")) || chance(0.5))
+        takeBack(powerLevels_, s.PowerLevel);
+    if (channelRefused || chance(0.5))
+        takeBack(channels_, channel);
+    if (message.contains(QLatin1String("ATBD")) || chance(0.5))
+        takeBack(baudRates_, s.BaudCode - 3);
+    if (view_.save && chance(0.5))
+        return true;
+    return chooseChanges();
+}
+
+bool Soak::chooseChanges()
+{
+    const link::LinkState& s = link_.state();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (chance(0.5))
+            powerLevels_.clickItem(pick(5));
+        if (chance(0.5))
+            channels_.clickItem(pick(12));
+        if (chance(0.3))
+            baudRates_.clickItem(s.BaudCode == 4 ? 0 : 1);
+        if (view_.save)
+            return true;
+    }
+    return false;
+}
+
+// What a write stores if the modem does what it is told: the program's
+// current values with the pending changes (the preset's values), the rest
+// as stored before.
+Stored Soak::claimedByProgram(bool preset, const Stored& old) const
+{
+    if (preset)
+        return Stored{4, 0x0C, 4, 0, 0xFFFF};
+    const link::LinkState& s = link_.state();
+    Stored claimed = old;
+    claimed.bd = unsigned(s.NewBaudCode >= 0 ? s.NewBaudCode : s.BaudCode);
+    const QString channel = s.NewChannel.isEmpty() ? s.Channel : s.NewChannel;
+    claimed.ch = channel.toUInt(nullptr, 16);
+    claimed.pl = unsigned(s.NewPowerLevel >= 0 ? s.NewPowerLevel : s.PowerLevel);
+    if (!s.NewChannel.isEmpty())
+        claimed.ee = s.NewChannel == QLatin1String("C") ? 0 : 1;
+    return claimed;
+}
+
+bool Soak::showsStored(const Stored& stored) const
+{
+    return baudRates_.itemIndex() + 3 == int(stored.bd) && powerLevels_.itemIndex() == int(stored.pl) &&
+        channels_.itemIndex() >= 0 && channels_.itemText(channels_.itemIndex()).toUInt(nullptr, 16) == stored.ch;
+}
+
+void Soak::writeAndCheck(bool preset, int cycleNumber, int quietMs)
+{
+    const link::LinkState& s = link_.state();
+    runFor(quietMs); // silence before "+++"
+    // The user can only use what the toolbar offers (the port may have gone).
+    if (!(preset ? view_.defaults : view_.save))
+        return;
+    const Stored old = readStored(statePath());
+    const Stored claimed = claimedByProgram(preset, old);
+    const bool baudChange = preset || s.NewBaudCode >= 0;
+    const qsizetype errors = view_.errors.size();
+    ++writes;
+    if (preset)
+        link_.SpTBXKelvaraClick();
+    else
+        link_.SpTBXSaveClick();
+    const bool ended = runUntil([&] { return !s.Writing || view_.errors.size() > errors; }, kWriteWithinMs) >= 0;
+    const bool saved = ended && !s.Writing && view_.errors.size() == errors;
+    if (saved) {
+        ++savedWrites;
+        // A new baud rate is followed by the handshake and read at that rate.
+        if (baudChange && waitForRead(kReadWithinMs) != Read::Shown)
+            ++stalledReads;
+    } else if (!ended) {
+        ++stalledWrites;
+    } else {
+        ++refusedWrites; // or the port was lost
+    }
+    const Stored now = readStored(statePath());
+    if (now != old && now != claimed)
+        violations.append(QStringLiteral("cycle %1 (%5): stored %2, neither the old %3 nor the written %4")
+                              .arg(cycleNumber)
+                              .arg(now.text(), old.text(), claimed.text(), faults_));
+    else if (saved && now != claimed)
+        violations.append(QStringLiteral("cycle %1 (%4): reported saved, but stored %2 instead of %3")
+                              .arg(cycleNumber)
+                              .arg(now.text(), claimed.text(), faults_));
+}
+
+int Soak::cycle(int number)
+{
+    const double cpuStart = cpuMs();
+    park();
+
+    // This cycle's faults, all drawn from the seed.
+    QStringList faults{"--seed", QString::number(random_() % 1000000)};
+    const int kind = pick(100);
+    if (kind < 25)
+        faults << "--error-on" << kCommands[pick(7)];
+    else if (kind < 35)
+        faults << "--silent-on" << kCommands[pick(7)];
+    else if (kind < 45)
+        faults << "--noise";
+    else if (kind < 55)
+        faults << "--split";
+    else if (kind < 70)
+        faults << "--vanish-after" << QString::number(1 + pick(14));
+    if (chance(0.15)) {
+        if (sim_)
+            sim_->stop(SIGTERM);
+        changeStoredBaud(statePath());
+    }
+    faults_ = faults.mid(2).join(' ');
+    startSim(faults);
+
+    const Read read = clickAndRead();
+    ++reads;
+    if (read == Read::Shown && powerLevels_.itemIndex() >= 0 && channels_.itemIndex() >= 0 &&
+        baudRates_.itemIndex() >= 0) {
+        const bool preset = chance(0.2);
+        const int refusedBefore = refusedWrites;
+        if (preset || chooseChanges()) {
+            writeAndCheck(preset, number);
+            // Told that the modem refused a command, the user gives that
+            // change up, keeps or takes back the others, perhaps chooses
+            // another, and saves again once the modem has left command mode
+            // by itself.
+            if (refusedWrites > refusedBefore && port_.isOpen() && chance(0.8) && chooseAfterRefusal())
+                writeAndCheck(false, number, kCommandModeMs);
+        }
+    } else if (read == Read::Stalled) {
+        ++stalledReads;
+    } else if (read == Read::NotFound) {
+        ++notFound;
+    } else {
+        ++vanished;
+    }
+
+    // The check: a modem without faults, a fresh click reaches a read that
+    // shows what is stored.
+    park();
+    startSim({});
+    const Stored stored = readStored(statePath());
+    Read check = clickAndRead();
+    if (check == Read::NotFound) {
+        ++secondClicks;
+        park();
+        check = clickAndRead();
+    }
+    if (check != Read::Shown || !showsStored(stored)) {
+        ++usabilityFailures;
+        violations.append(QStringLiteral("cycle %1 (%4): the check read %2 (stored %3)")
+                              .arg(number)
+                              .arg(check == Read::Shown ? QStringLiteral("other values") : QStringLiteral("nothing"),
+                                   stored.text(), faults_));
+    }
+    cpuPerCycleMs.push_back(cpuMs() - cpuStart);
+    rssMiB.push_back(residentMiB());
+    return 0;
+}
+
+bool Soak::finish()
+{
+    park();
+    if (sim_)
+        sim_->stop(SIGTERM);
+    link_.closePort();
+    return violations.isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+    const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    QCoreApplication app(argc, argv);
+    const long long started = monotonicNs();
+    double rssAtTenth = 0;
+    bool passed = false;
+    {
+        Soak soak(seed);
+        for (int i = 1; i <= cycles; ++i) {
+            soak.cycle(i);
+            if (i == std::max(1, cycles / 10))
+                rssAtTenth = soak.rssMiB.back();
+            if (i % 50 == 0)
+                std::fprintf(stderr, "soak: %d cycles, %lld s\n", i, (monotonicNs() - started) / 1000000000LL);
+        }
+        passed = soak.finish();
+        for (const QString& v : soak.violations)
+            std::printf("# %s\n", qPrintable(v));
+
+        const double growth = soak.rssMiB.back() - rssAtTenth;
+        const double cpuMax = percentile(soak.cpuPerCycleMs, 1.0);
+        printInfo("soak.cycles", cycles, "cycles");
+        printInfo("soak.seed", double(seed), "-");
+        printInfo("soak.minutes", double(monotonicNs() - started) / 6e10, "min");
+        printInfo("soak.reads_with_faults", soak.reads, "count");
+        printInfo("soak.reads_stalled_by_faults", soak.stalledReads, "count"); // before or after a write
+        printInfo("soak.modem_not_found_by_faults", soak.notFound, "count");
+        printInfo("soak.port_lost_by_faults", soak.vanished, "count");
+        printInfo("soak.writes", soak.writes, "count");
+        printInfo("soak.writes_saved", soak.savedWrites, "count");
+        printInfo("soak.writes_refused", soak.refusedWrites, "count");
+        printInfo("soak.writes_stalled", soak.stalledWrites, "count");
+        printInfo("soak.checks_needing_a_second_click", soak.secondClicks, "count");
+        const qsizetype mixtures = soak.violations.size() - soak.usabilityFailures;
+        printFigure("soak.stored_mixtures", double(mixtures), "count", "0", mixtures == 0);
+        printFigure("soak.unusable_after_cycle", soak.usabilityFailures, "count", "0", soak.usabilityFailures == 0);
+        printInfo("soak.cpu_per_cycle_median", median(soak.cpuPerCycleMs), "ms");
+        printFigure("soak.cpu_per_cycle_max", cpuMax, "ms", "< 250", cpuMax < 250);
+        printInfo("soak.rss_after_10pct", rssAtTenth, "MiB");
+        printFigure("soak.rss_growth_after_10pct", growth, "MiB", "< 2", growth < 2);
+        passed = passed && cpuMax < 250 && growth < 2;
+    }
+    return passed ? 0 : 3;
+}
