@@ -136,7 +136,8 @@ std::optional<VersionValue> FindVersionValue(std::span<const std::byte> block, s
             break;
         node = FindChild(block, *node, key);
     }
-    if (!node || node->valueBytes == 0)
+    // A text cut by its node's end to less than one character holds nothing.
+    if (!node || node->valueBytes < (node->isText ? 2u : 1u))
         return std::nullopt;
     VersionValue value;
     value.offset = node->valueOffset;

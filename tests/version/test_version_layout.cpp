@@ -236,6 +236,10 @@ private slots:
         const auto clipped = FindVersionValue(b, "\\StringFileInfo\\080904E4\\CompanyName");
         QVERIFY(clipped);
         QVERIFY(clipped->offset + 2 * clipped->length <= View(good, table.value).at + View(good, table.value).length);
+        b = good;
+        const NodeView company = View(good, table.value);
+        PutLe16(b, company.at, std::uint16_t(company.value + 1 - company.at)); // one byte of its text left
+        QVERIFY(!FindVersionValue(b, "\\StringFileInfo\\080904E4\\CompanyName"));
         QVERIFY(!FindVersionValue(Bytes(good.begin(), good.begin() + 5), "\\"));
         QVERIFY(!FindVersionValue(Bytes{}, "\\"));
     }
