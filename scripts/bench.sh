@@ -58,8 +58,12 @@ ASAN_OPTIONS=detect_leaks=1 "$asan/bin/vandrel-bench-soak" 40 2 >"$log" 2>&1
 rc=$?
 set -e
 leaks=$(grep -c -E "^(Direct|Indirect) leak of" "$log" || true)
+# AddressSanitizer holds freed memory back in its quarantine, so the memory
+# figure means nothing here; every other figure must still pass. Exit code 3
+# is the soak's "a figure missed its target", anything else a failed run.
+others=$(grep -E " FAIL$" "$log" | grep -v -c "^soak.rss_growth" || true)
 verdict=pass
-if ((rc != 0 || leaks != 0)); then
+if (((rc != 0 && rc != 3) || leaks != 0 || others != 0)); then
     verdict=FAIL
     status=1
     grep -v "^soak:" "$log" | sed -n '1,80p' >&2

@@ -78,7 +78,7 @@ public:
     // TraceLinesKept lines; older ones are dropped.
     void appendTrace(const QString& line);
     static constexpr int TraceLinesKept = 10000;
-    static constexpr int TraceFollowMs = 30;
+    static constexpr int TraceFollowMs = 100;
 
     // Reports "Font "..." is not installed!" when no font can draw the icons.
     // Set it before the window is first shown: the icons are drawn then.
