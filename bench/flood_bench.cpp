@@ -145,7 +145,11 @@ int main(int argc, char* argv[])
     // The bound: what this flood's lines take in the trace in this time
     // (about 0.6 KiB a short line, 17 KiB a line of 4096 bytes), with room.
     constexpr double kBoundMiB = 16.0;
-    const bool flat = kind == "bytes" || (filled && growthWhenFull < 1.0);
+    // A run too short to fill the trace (--quick) cannot show it; a longer
+    // one that did not fill it lost lines.
+    constexpr int kLinesPerSecond = 19200 / 10 / 8;
+    const bool canFill = seconds * 1000 > kFloodStartMs + kTraceLinesKept * 1000 / kLinesPerSecond + 2000;
+    const bool flat = kind == "bytes" || (filled ? growthWhenFull < 1.0 : !canFill);
     const std::string prefix = "flood." + kind.toStdString() + ".";
     printInfo(prefix + "seconds", wall, "s");
     printFigure(prefix + "cpu", cpuPercent, "% core", "< 10", cpuPercent < 10.0);
@@ -153,8 +157,12 @@ int main(int argc, char* argv[])
     printInfo(prefix + "timer_late_max", percentile(probe.lateMs, 1.0), "ms");
     printInfo(prefix + "rss_start", rssStart, "MiB");
     printFigure(prefix + "rss_growth", peak - rssStart, "MiB", "< 16", peak - rssStart < kBoundMiB);
-    if (kind == "lines")
-        printFigure(prefix + "rss_growth_trace_full", growthWhenFull, "MiB", "< 1", flat);
+    if (kind == "lines") {
+        if (filled || canFill)
+            printFigure(prefix + "rss_growth_trace_full", growthWhenFull, "MiB", "< 1", flat);
+        else
+            printInfo(prefix + "trace_not_full_yet", 0, "-");
+    }
     printInfo(prefix + "rss_end", rssEnd, "MiB");
     printInfo(prefix + "trace_lines", lines - 1, "lines");
     std::printf("# last trace line: %s\n", qPrintable(last.left(40)));
