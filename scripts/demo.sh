@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target vandrel vandrel-sim
+cmake --build build -j"$(nproc)" --target vandrel Vandrel_Help vandrel-sim
 
 build/bin/vandrel-sim --com 1 &
 sim=$!
