@@ -40,6 +40,9 @@
 #include "link/port_map.h"
 #include "link/qt_serial_port.h"
 #include "tools/sim_client.h"
+
+#include "modem_parameters.h"
+#include "state_file.h"
 #include "ui/one_shot_timer.h"
 
 #include <QCoreApplication>
@@ -58,6 +61,10 @@ namespace {
 
 using namespace vandrel;
 using namespace vandrel::bench;
+using tools::sim::LoadedState;
+using tools::sim::ModemParameters;
+using tools::sim::loadState;
+using tools::sim::storeState;
 using tools::test::SimProcess;
 
 constexpr int kTickMs = 400;
@@ -86,45 +93,39 @@ struct Stored {
     }
 };
 
+// The simulator's non-volatile memory, read and written by its own code; a
+// file it cannot read ends the soak, since nothing could be checked.
+ModemParameters loadParameters(const QString& path)
+{
+    const LoadedState loaded = loadState(path.toStdString());
+    if (!loaded.error.empty()) {
+        std::fprintf(stderr, "soak: %s\n", loaded.error.c_str());
+        std::exit(1);
+    }
+    return loaded.parameters;
+}
+
+void storeParameters(const QString& path, const ModemParameters& parameters)
+{
+    if (const std::string error = storeState(path.toStdString(), parameters); !error.empty()) {
+        std::fprintf(stderr, "soak: %s\n", error.c_str());
+        std::exit(1);
+    }
+}
+
 // The state file's values; the modem's factory values when there is none.
 Stored readStored(const QString& path)
 {
-    Stored s;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return s;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> kv = line.trimmed().split('=');
-        if (kv.size() != 2)
-            continue;
-        const unsigned value = kv[1].toUInt(nullptr, 16);
-        if (kv[0] == "BD")
-            s.bd = value;
-        else if (kv[0] == "CH")
-            s.ch = value;
-        else if (kv[0] == "PL")
-            s.pl = value;
-        else if (kv[0] == "EE")
-            s.ee = value;
-        else if (kv[0] == "DL")
-            s.dl = value;
-    }
-    return s;
+    const ModemParameters p = loadParameters(path);
+    return Stored{p.bd, p.ch, p.pl, p.ee, p.dl};
 }
 
 // Someone set the modem to another baud rate with another tool.
 void changeStoredBaud(const QString& path)
 {
-    QFile file(path);
-    QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("[Stored]\nBD=3\n");
-    file.close();
-    const qsizetype at = text.indexOf("BD=");
-    if (at < 0)
-        text += "BD=4\n";
-    else
-        text[at + 3] = text[at + 3] == '4' ? '3' : '4';
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text);
+    ModemParameters p = loadParameters(path);
+    p.bd = p.bd == 4 ? 3 : 4;
+    storeParameters(path, p);
 }
 
 // What the link shows the user, recorded.
@@ -161,9 +162,9 @@ public:
         // COM2 stands for no device: a click on it closes COM1 and fails to
         // open, which parks the link so that the next click on COM1 is fresh.
         QFile::link(dir_.path() + QStringLiteral("/no-such-device"), data_ + QStringLiteral("ports/com2"));
-        QFile state(statePath());
-        if (state.open(QIODevice::WriteOnly))
-            state.write("[Stored]\nCT=8\n");
+        ModemParameters factory;
+        factory.ct = 8;
+        storeParameters(statePath(), factory);
         link_.setDataFolder(data_);
         link_.start();
         // In the program such an error goes to the error report; here it is
