@@ -460,20 +460,11 @@ void ModemLink::WriteSelectedParameters()
     if (!channel.isEmpty() && channel != QLatin1String("C")) {
         const QString path = QDir(dataFolder_).filePath(QString::fromLatin1(kNetworkKeyFileName));
         const NetworkKeyLookup lookup = networkKeyForChannel(path, channel);
-        switch (lookup.status) {
-        case NetworkKeyLookup::Status::Ok:
-            key = lookup.key;
-            break;
-        case NetworkKeyLookup::Status::FileMissing:
-            view_.showError(view_.text("IDS_201").arg(QDir::toNativeSeparators(path)));
-            return;
-        case NetworkKeyLookup::Status::BadPrefix:
-            view_.showError(view_.text("IDS_202").arg(QDir::toNativeSeparators(path)));
-            return;
-        case NetworkKeyLookup::Status::BadChannelKey:
-            view_.showError(view_.text("IDS_203").arg(QDir::toNativeSeparators(path), channel));
+        if (lookup.status != NetworkKeyLookup::Status::Ok) {
+            view_.showError(networkKeyRefusal(lookup, path, channel, [this](const char* k) { return view_.text(k); }));
             return;
         }
+        key = lookup.key;
     }
 
     abandonSequences();

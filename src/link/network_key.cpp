@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace vandrel::link {
@@ -41,6 +42,23 @@ NetworkKeyLookup networkKeyForChannel(const QString& keyFilePath, const QString&
     result.status = NetworkKeyLookup::Status::Ok;
     result.key = (prefix + suffix).toUpper();
     return result;
+}
+
+QString networkKeyRefusal(const NetworkKeyLookup& lookup, const QString& keyFilePath, const QString& channel,
+                          const std::function<QString(const char* key)>& text)
+{
+    const QString shown = QDir::toNativeSeparators(keyFilePath);
+    switch (lookup.status) {
+    case NetworkKeyLookup::Status::Ok:
+        return {};
+    case NetworkKeyLookup::Status::FileMissing:
+        return text("IDS_201").arg(shown);
+    case NetworkKeyLookup::Status::BadPrefix:
+        return text("IDS_202").arg(shown);
+    case NetworkKeyLookup::Status::BadChannelKey:
+        return text("IDS_203").arg(shown, channel);
+    }
+    return {};
 }
 
 } // namespace vandrel::link

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vandrel::link {
 
 // DataFolder + this name; INI text, section [NetworkKey], key Prefix = 28
@@ -20,5 +22,11 @@ struct NetworkKeyLookup {
 // The key for `channel` (the text of its item, "D", "10", ...): the prefix
 // followed by the channel's suffix, in upper case.
 NetworkKeyLookup networkKeyForChannel(const QString& keyFilePath, const QString& channel);
+
+// The user's message for a lookup that failed, in the active language
+// (`text` gives the text of a key), naming the file and the entry; never the
+// key's digits. Empty for a lookup that succeeded.
+QString networkKeyRefusal(const NetworkKeyLookup& lookup, const QString& keyFilePath, const QString& channel,
+                          const std::function<QString(const char* key)>& text);
 
 } // namespace vandrel::link
