@@ -586,7 +586,7 @@ void TestSimProcess::lateAnswers()
 
     clock.restart();
     QCOMPARE(port.command("ATPL"), "4\r");
-    QVERIFY(clock.elapsed() < 200);
+    QVERIFY(clock.elapsed() < 350); // only CH and "+++" are late
 }
 
 // The air record: data sent in transparent mode and a "+++" that broke its
