@@ -80,8 +80,13 @@ std::vector<Line> parseLines(const QByteArray& text)
             lines.push_back(line);
             continue;
         }
+        // Searches stay inside the line: a search that ran on through the
+        // rest of the text would make a file of many such lines take time
+        // growing with the square of its size.
+        const QByteArrayView lineText(text.constData() + begin, end - begin);
         if (text[begin] == '[') {
-            const qsizetype close = text.lastIndexOf(']', end - 1);
+            const qsizetype found = lineText.lastIndexOf(']');
+            const qsizetype close = found < 0 ? -1 : begin + found;
             if (close > begin) {
                 line.kind = Line::Section;
                 line.name = decoded(text, begin + 1, close - begin - 1);
@@ -90,9 +95,10 @@ std::vector<Line> parseLines(const QByteArray& text)
             }
         }
         line.kind = Line::Key;
-        const qsizetype equals = text.indexOf('=', begin);
+        const qsizetype found = lineText.indexOf('=');
+        const qsizetype equals = found < 0 ? -1 : begin + found;
         qsizetype nameEnd = end;
-        if (equals >= 0 && equals < end) {
+        if (equals >= 0) {
             nameEnd = equals;
             while (nameEnd > begin && isBlank(text[nameEnd - 1]))
                 --nameEnd;
