@@ -1,6 +1,8 @@
 // Fuzzes the network key file: whatever it holds, every channel's lookup
 // gives either a key of 32 upper-case hexadecimal digits or an error, and
-// never the error of a missing file for a file that is there.
+// never the error of a missing file for a file that is there. The size limit:
+// the same content padded with a blank line to exactly the limit gives the
+// same lookups, one byte more is refused as too large for every channel.
 //
 // Input: the content of the key file.
 
@@ -29,14 +31,36 @@ bool isUpperHexKey(const QString& key)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString path = fuzz::scratchFile(fuzz::bytesOf(data, size), QString::fromLatin1(link::kNetworkKeyFileName));
+    const QByteArray content = fuzz::bytesOf(data, size);
+    const QString name = QString::fromLatin1(link::kNetworkKeyFileName);
+    const QString path = fuzz::scratchFile(content, name);
+    QList<link::NetworkKeyLookup> lookups;
     for (const QString& channel : link::ModemLink::channelNames()) {
         const link::NetworkKeyLookup found = link::networkKeyForChannel(path, channel);
         FUZZ_CHECK(found.status != Status::FileMissing);
+        FUZZ_CHECK(content.size() <= link::kMaxNetworkKeyFileSize || found.status == Status::FileTooLarge);
         if (found.status == Status::Ok)
             FUZZ_CHECK(isUpperHexKey(found.key));
         else
             FUZZ_CHECK(found.key.isEmpty());
+        lookups.append(found);
+    }
+    if (content.size() + 2 > link::kMaxNetworkKeyFileSize)
+        return 0;
+
+    // A line of blanks is no entry: padded with one up to the limit, the file
+    // reads as before; a byte beyond the limit and it is not read at all.
+    QByteArray padded = content + "\r\n";
+    padded.append(link::kMaxNetworkKeyFileSize - padded.size(), ' ');
+    fuzz::scratchFile(padded, name);
+    for (qsizetype i = 0; i < lookups.size(); ++i) {
+        const link::NetworkKeyLookup found = link::networkKeyForChannel(path, link::ModemLink::channelNames().at(i));
+        FUZZ_CHECK(found.status == lookups[i].status && found.key == lookups[i].key);
+    }
+    fuzz::scratchFile(padded + ' ', name);
+    for (const QString& channel : link::ModemLink::channelNames()) {
+        const link::NetworkKeyLookup found = link::networkKeyForChannel(path, channel);
+        FUZZ_CHECK(found.status == Status::FileTooLarge && found.key.isEmpty());
     }
     return 0;
 }

@@ -120,7 +120,7 @@ QString settingsReadRefusal(const FileResult& read, const QString& filePath,
     case FileStatus::NotRegular:
         return text("IDS_230").arg(shown);
     case FileStatus::TooLarge:
-        return text("IDS_231").arg(shown).arg(Settings::kMaxFileSize);
+        return text("IDS_231").arg(shown, QString::number(Settings::kMaxFileSize));
     case FileStatus::Denied:
     case FileStatus::Failed:
         break;
