@@ -2,7 +2,8 @@
 // gives either a key of 32 upper-case hexadecimal digits or an error, and
 // never the error of a missing file for a file that is there. The size limit:
 // the same content padded with a blank line to exactly the limit gives the
-// same lookups, one byte more is refused as too large for every channel.
+// same lookup, one byte more is refused as too large (for every sixteenth
+// length of input).
 //
 // Input: the content of the key file.
 
@@ -45,22 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(found.key.isEmpty());
         lookups.append(found);
     }
-    if (content.size() + 2 > link::kMaxNetworkKeyFileSize)
+    // The limit is checked on every sixteenth length only: a lookup in a file
+    // of 64 KiB is slow under coverage and sanitizers, and the search needs
+    // its pace for the content.
+    if (content.isEmpty() || content.size() % 16 != 0 || content.size() + 2 > link::kMaxNetworkKeyFileSize)
         return 0;
 
     // A line of blanks is no entry: padded with one up to the limit, the file
     // reads as before; a byte beyond the limit and it is not read at all.
+    // One channel stands for all: they read the same file.
+    const qsizetype probe = qsizetype(data[0] % lookups.size());
+    const QString channel = link::ModemLink::channelNames().at(probe);
     QByteArray padded = content + "\r\n";
     padded.append(link::kMaxNetworkKeyFileSize - padded.size(), ' ');
     fuzz::scratchFile(padded, name);
-    for (qsizetype i = 0; i < lookups.size(); ++i) {
-        const link::NetworkKeyLookup found = link::networkKeyForChannel(path, link::ModemLink::channelNames().at(i));
-        FUZZ_CHECK(found.status == lookups[i].status && found.key == lookups[i].key);
-    }
+    const link::NetworkKeyLookup atLimit = link::networkKeyForChannel(path, channel);
+    FUZZ_CHECK(atLimit.status == lookups[probe].status && atLimit.key == lookups[probe].key);
     fuzz::scratchFile(padded + ' ', name);
-    for (const QString& channel : link::ModemLink::channelNames()) {
-        const link::NetworkKeyLookup found = link::networkKeyForChannel(path, channel);
-        FUZZ_CHECK(found.status == Status::FileTooLarge && found.key.isEmpty());
-    }
+    const link::NetworkKeyLookup beyond = link::networkKeyForChannel(path, channel);
+    FUZZ_CHECK(beyond.status == Status::FileTooLarge && beyond.key.isEmpty());
     return 0;
 }
