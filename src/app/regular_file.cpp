@@ -14,7 +14,13 @@ FileResult fromPlatform(const platform::FileAccess& access)
     return result;
 }
 
-static_assert(int(platform::FileOutcome::Failed) == int(FileStatus::Failed));
+// The two enumerations name the same outcomes in the same order.
+static_assert(int(platform::FileOutcome::Ok) == int(FileStatus::Ok)
+              && int(platform::FileOutcome::Missing) == int(FileStatus::Missing)
+              && int(platform::FileOutcome::Denied) == int(FileStatus::Denied)
+              && int(platform::FileOutcome::NotRegular) == int(FileStatus::NotRegular)
+              && int(platform::FileOutcome::TooLarge) == int(FileStatus::TooLarge)
+              && int(platform::FileOutcome::Failed) == int(FileStatus::Failed));
 
 } // namespace
 
