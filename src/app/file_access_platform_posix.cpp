@@ -1,5 +1,7 @@
 #include "app/file_access_platform.h"
 
+#include "app/bounded_read.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -113,31 +115,17 @@ FileAccess readRegularFile(const std::filesystem::path& file, std::size_t limit,
     if (std::uintmax_t(opened.st_size) > limit)
         return {FileOutcome::TooLarge, {}};
 
-    // The file may grow while it is read: room for what it holds now, more
-    // up to the limit, and one byte beyond tells that it went past it.
-    std::size_t room = std::size_t(opened.st_size);
-    std::size_t size = 0;
-    for (;;) {
-        char* into = buffer(room);
-        std::size_t got = 0;
-        if (!readFully(in.fd, into + size, room - size, &got))
-            return failure(errno);
-        size += got;
-        if (size < room) {
-            buffer(size);
-            return {FileOutcome::Ok, {}};
-        }
-        char extra = 0;
-        std::size_t more = 0;
-        if (!readFully(in.fd, &extra, 1, &more))
-            return failure(errno);
-        if (more == 0)
-            return {FileOutcome::Ok, {}};
-        if (size == limit)
-            return {FileOutcome::TooLarge, {}};
-        room = std::min(limit, std::max<std::size_t>(room * 2, 4096));
-        buffer(room)[size++] = extra;
+    // The file may grow while it is read: never past the limit.
+    const auto readAll = [&](char* into, std::size_t room, std::size_t* got) { return readFully(in.fd, into, room, got); };
+    switch (readBounded(readAll, std::size_t(opened.st_size), limit, buffer)) {
+    case BoundedRead::Ok:
+        return {FileOutcome::Ok, {}};
+    case BoundedRead::TooLarge:
+        return {FileOutcome::TooLarge, {}};
+    case BoundedRead::Failed:
+        break;
     }
+    return failure(errno);
 }
 
 FileAccess replaceRegularFile(const std::filesystem::path& file, const char* data, std::size_t size)

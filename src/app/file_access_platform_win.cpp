@@ -1,5 +1,7 @@
 #include "app/file_access_platform.h"
 
+#include "app/bounded_read.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -70,34 +72,29 @@ FileAccess readRegularFile(const std::filesystem::path& file, std::size_t limit,
     if (std::uint64_t(size.QuadPart) > limit)
         return {FileOutcome::TooLarge, {}};
 
-    std::size_t room = std::size_t(size.QuadPart);
-    std::size_t got = 0;
-    for (;;) {
-        char* into = buffer(room);
-        while (got < room) {
+    // The file may grow while it is read: never past the limit.
+    const auto readAll = [&](char* into, std::size_t room, std::size_t* got) {
+        *got = 0;
+        while (*got < room) {
             DWORD n = 0;
-            const DWORD ask = DWORD(std::min<std::size_t>(room - got, 1u << 20));
-            if (!::ReadFile(in.h, into + got, ask, &n, nullptr))
-                return failure(::GetLastError());
+            const DWORD ask = DWORD(std::min<std::size_t>(room - *got, 1u << 20));
+            if (!::ReadFile(in.h, into + *got, ask, &n, nullptr))
+                return false;
             if (n == 0)
                 break;
-            got += n;
+            *got += n;
         }
-        if (got < room) {
-            buffer(got);
-            return {FileOutcome::Ok, {}};
-        }
-        char extra = 0;
-        DWORD more = 0;
-        if (!::ReadFile(in.h, &extra, 1, &more, nullptr))
-            return failure(::GetLastError());
-        if (more == 0)
-            return {FileOutcome::Ok, {}};
-        if (got == limit)
-            return {FileOutcome::TooLarge, {}};
-        room = std::min(limit, std::max<std::size_t>(room * 2, 4096));
-        buffer(room)[got++] = extra;
+        return true;
+    };
+    switch (readBounded(readAll, std::size_t(size.QuadPart), limit, buffer)) {
+    case BoundedRead::Ok:
+        return {FileOutcome::Ok, {}};
+    case BoundedRead::TooLarge:
+        return {FileOutcome::TooLarge, {}};
+    case BoundedRead::Failed:
+        break;
     }
+    return failure(::GetLastError());
 }
 
 FileAccess replaceRegularFile(const std::filesystem::path& file, const char* data, std::size_t size)

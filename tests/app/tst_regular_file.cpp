@@ -1,5 +1,6 @@
 // Tests of reading and replacing the program's own files: only regular files, never blocking, bounded, and never
 // replaced by a file that did not reach the disk whole.
+#include "app/bounded_read.h"
 #include "app/regular_file.h"
 
 #include <QDir>
@@ -109,6 +110,54 @@ private slots:
         // Followed through a link, as the file itself.
         QVERIFY(QFile::link(path, dir_.filePath("link")));
         QCOMPARE(int(readRegularFile(dir_.filePath("link"), limit).status), status);
+    }
+
+    // A file that changes size between the open and the read (another
+    // program writing it): read whole while within the limit, refused once
+    // past it, and the buffer is never asked for more than the limit.
+    void fileChangingWhileReadStaysBounded_data()
+    {
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("actual");
+        QTest::addColumn<int>("status");
+        QTest::newRow("as opened") << 100 << 100 << int(platform::BoundedRead::Ok);
+        QTest::newRow("shrunk") << 100 << 40 << int(platform::BoundedRead::Ok);
+        QTest::newRow("grown within the limit") << 100 << 9000 << int(platform::BoundedRead::Ok);
+        QTest::newRow("grown to the limit") << 0 << 10000 << int(platform::BoundedRead::Ok);
+        QTest::newRow("grown past the limit") << 100 << 10001 << int(platform::BoundedRead::TooLarge);
+        QTest::newRow("endless, like a device") << 0 << -1 << int(platform::BoundedRead::TooLarge);
+    }
+
+    void fileChangingWhileReadStaysBounded()
+    {
+        QFETCH(int, opened);
+        QFETCH(int, actual);
+        QFETCH(int, status);
+        const std::size_t limit = 10000;
+        std::size_t position = 0;
+        // A file of `actual` bytes ('a' + position % 26), endless for -1.
+        const auto readFully = [&](char* into, std::size_t room, std::size_t* got) {
+            *got = 0;
+            while (*got < room && (actual < 0 || position < std::size_t(actual))) {
+                into[(*got)++] = char('a' + position % 26);
+                ++position;
+            }
+            return true;
+        };
+        QByteArray content;
+        std::size_t largest = 0;
+        const auto result = platform::readBounded(readFully, std::size_t(opened), limit, [&](std::size_t n) {
+            largest = std::max(largest, n);
+            content.resize(qsizetype(n));
+            return content.data();
+        });
+        QCOMPARE(int(result), status);
+        QVERIFY(largest <= limit);
+        if (result == platform::BoundedRead::Ok) {
+            QCOMPARE(content.size(), qsizetype(actual));
+            for (qsizetype i = 0; i < content.size(); ++i)
+                QCOMPARE(content[i], char('a' + i % 26));
+        }
     }
 
     void refusesWhatIsNoRegularFile()
