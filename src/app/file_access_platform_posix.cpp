@@ -117,15 +117,8 @@ FileAccess readRegularFile(const std::filesystem::path& file, std::size_t limit,
 
     // The file may grow while it is read: never past the limit.
     const auto readAll = [&](char* into, std::size_t room, std::size_t* got) { return readFully(in.fd, into, room, got); };
-    switch (readBounded(readAll, std::size_t(opened.st_size), limit, buffer)) {
-    case BoundedRead::Ok:
-        return {FileOutcome::Ok, {}};
-    case BoundedRead::TooLarge:
-        return {FileOutcome::TooLarge, {}};
-    case BoundedRead::Failed:
-        break;
-    }
-    return failure(errno);
+    const FileOutcome outcome = readBounded(readAll, std::size_t(opened.st_size), limit, buffer);
+    return outcome == FileOutcome::Failed ? failure(errno) : FileAccess{outcome, {}};
 }
 
 FileAccess replaceRegularFile(const std::filesystem::path& file, const char* data, std::size_t size)

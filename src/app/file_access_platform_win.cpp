@@ -86,15 +86,8 @@ FileAccess readRegularFile(const std::filesystem::path& file, std::size_t limit,
         }
         return true;
     };
-    switch (readBounded(readAll, std::size_t(size.QuadPart), limit, buffer)) {
-    case BoundedRead::Ok:
-        return {FileOutcome::Ok, {}};
-    case BoundedRead::TooLarge:
-        return {FileOutcome::TooLarge, {}};
-    case BoundedRead::Failed:
-        break;
-    }
-    return failure(::GetLastError());
+    const FileOutcome outcome = readBounded(readAll, std::size_t(size.QuadPart), limit, buffer);
+    return outcome == FileOutcome::Failed ? failure(::GetLastError()) : FileAccess{outcome, {}};
 }
 
 FileAccess replaceRegularFile(const std::filesystem::path& file, const char* data, std::size_t size)

@@ -120,12 +120,12 @@ private slots:
         QTest::addColumn<int>("opened");
         QTest::addColumn<int>("actual");
         QTest::addColumn<int>("status");
-        QTest::newRow("as opened") << 100 << 100 << int(platform::BoundedRead::Ok);
-        QTest::newRow("shrunk") << 100 << 40 << int(platform::BoundedRead::Ok);
-        QTest::newRow("grown within the limit") << 100 << 9000 << int(platform::BoundedRead::Ok);
-        QTest::newRow("grown to the limit") << 0 << 10000 << int(platform::BoundedRead::Ok);
-        QTest::newRow("grown past the limit") << 100 << 10001 << int(platform::BoundedRead::TooLarge);
-        QTest::newRow("endless, like a device") << 0 << -1 << int(platform::BoundedRead::TooLarge);
+        QTest::newRow("as opened") << 100 << 100 << int(platform::FileOutcome::Ok);
+        QTest::newRow("shrunk") << 100 << 40 << int(platform::FileOutcome::Ok);
+        QTest::newRow("grown within the limit") << 100 << 9000 << int(platform::FileOutcome::Ok);
+        QTest::newRow("grown to the limit") << 0 << 10000 << int(platform::FileOutcome::Ok);
+        QTest::newRow("grown past the limit") << 100 << 10001 << int(platform::FileOutcome::TooLarge);
+        QTest::newRow("endless, like a device") << 0 << -1 << int(platform::FileOutcome::TooLarge);
     }
 
     void fileChangingWhileReadStaysBounded()
@@ -153,7 +153,7 @@ private slots:
         });
         QCOMPARE(int(result), status);
         QVERIFY(largest <= limit);
-        if (result == platform::BoundedRead::Ok) {
+        if (result == platform::FileOutcome::Ok) {
             QCOMPARE(content.size(), qsizetype(actual));
             for (qsizetype i = 0; i < content.size(); ++i)
                 QCOMPARE(content[i], char('a' + i % 26));
