@@ -8,6 +8,10 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace vandrel::i18n;
 using vandrel::i18n::testing::FakeWindow;
 
@@ -331,7 +335,17 @@ private slots:
         QVERIFY(store.LoadAllFromFile(missing, window).message.contains(QStringLiteral("does not exist")));
         const QString folder = dir_.filePath(QStringLiteral("folder.sib"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(store.LoadAllFromFile(folder, window).message.contains(QStringLiteral("not a file")));
+        QVERIFY(store.LoadAllFromFile(folder, window).message.contains(QStringLiteral("not a regular file")));
+#ifdef Q_OS_UNIX
+        // Neither a FIFO (whose open would wait for a writer for ever) nor a
+        // device is opened.
+        const QString fifo = dir_.filePath(QStringLiteral("fifo.sib"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(store.LoadAllFromFile(fifo, window).message.contains(QStringLiteral("not a regular file")));
+        const QString device = dir_.filePath(QStringLiteral("device.sib"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), device));
+        QVERIFY(store.LoadAllFromFile(device, window).message.contains(QStringLiteral("not a regular file")));
+#endif
 
         const QString large = write(QStringLiteral("large.sib"), builtinFile());
         QVERIFY(QFile::resize(large, kMaxTranslationFileSize + 1));
@@ -339,6 +353,28 @@ private slots:
         QCOMPARE(result.status, LoadResult::Status::Failed);
         QVERIFY2(result.message.contains(QStringLiteral("larger")), qPrintable(result.message));
         QCOMPARE(window.changes, 0);
+    }
+
+    // A name taken from the file reaches the message cut, so that the box
+    // that shows it stays narrower than the screen.
+    void longNamesAreCutInMessages_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray head = QByteArray(kTranslationFileSignature) + "\r\n";
+        const QByteArray longest(255, 'W');
+        const QByteArray set = "\r\n#languages\1English\1\r\n" + formatTable({}).toUtf8() + "#end\r\n";
+        QTest::newRow("name of 3 MiB") << head + "#set " + QByteArray(3 * 1024 * 1024, 'W') + set;
+        QTest::newRow("longest name, set cut off") << head + "#set " + longest;
+        QTest::newRow("longest name, set repeated") << head + "#set " + longest + set + "#set " + longest.toLower() + set;
+    }
+
+    void longNamesAreCutInMessages()
+    {
+        QFETCH(QByteArray, content);
+        QString error;
+        QVERIFY(!parseTranslationFile(content, &error));
+        QVERIFY2(error.size() < 200, qPrintable(error.left(200)));
+        QVERIFY2(error.contains(QStringLiteral("WWW..."), Qt::CaseInsensitive), qPrintable(error));
     }
 
     // Damage of any kind is reported, never a crash or a half-read table.
