@@ -1,12 +1,16 @@
 // Fuzzes the settings file: values read from any INI text, and a write of one
 // key that must change that key's line only and read back as written, both
 // in memory and through the file on disk; the same file grown past the size
-// limit is neither read nor written.
+// limit is neither read nor written. Text that begins with a UTF-16
+// byte-order mark is a UTF-16 file: its text and its bytes must convert
+// both ways without a byte lost, an odd last byte and lone surrogates
+// included, and a write keeps its form.
 //
-// Input: the INI text. When it holds at least three NUL bytes, the three
+// Input: the file's bytes. When it holds at least three NUL bytes, the three
 // fields after the last three of them are the section, key and value of the
 // write (UTF-8) and the text ends before them; otherwise the write is
-// [General] Language=2.
+// [General] Language=2. (A UTF-16 text holds NUL bytes of its own: its seeds
+// end with the three fields.)
 
 #include "fuzz_support.h"
 
@@ -96,12 +100,19 @@ void run(const QByteArray& input)
         text = input.left(input.size() - parts[n - 3].size() - parts[n - 2].size() - parts[n - 1].size() - 3);
     }
 
+    // The file's text gives back its bytes exactly, whatever its form.
+    app::ProfileFileText file = app::profileFileText(text);
+    FUZZ_CHECK(app::profileFileContent(file) == text);
+    FUZZ_CHECK(file.tail.size() <= (file.encoding == app::ProfileEncoding::Utf8 ? 0 : 1));
+    const QByteArray content = text;
+    text = file.text;
+
     // Reads never fail, whatever the text.
     const std::optional<QString> old = app::profileValue(text, section, key);
     for (const char* name : {"Language", "Languages", "Prefix"})
         app::profileValue(text, QStringLiteral("General"), QString::fromLatin1(name));
 
-    const QString path = fuzz::scratchFile(text, QStringLiteral("Vandrel.ini"));
+    const QString path = fuzz::scratchFile(content, QStringLiteral("Vandrel.ini"));
     app::Settings settings(path);
     const QString read = settings.readString(section, key, QStringLiteral("default"));
     FUZZ_CHECK(old ? read.size() <= old->size() : read == QStringLiteral("default"));
@@ -124,7 +135,7 @@ void run(const QByteArray& input)
             refused = true;
         }
         FUZZ_CHECK(refused);
-        FUZZ_CHECK(contentOf(path) == text);
+        FUZZ_CHECK(contentOf(path) == content);
         return;
     }
 
@@ -139,8 +150,14 @@ void run(const QByteArray& input)
         FUZZ_CHECK(old == value);
     }
 
+    // On disk the change is in the file's own form, and reads back as the
+    // same text.
+    file.text = changed.value_or(text);
+    const QByteArray written = app::profileFileContent(file);
+    const app::ProfileFileText reread = app::profileFileText(written);
+    FUZZ_CHECK(reread.encoding == file.encoding && reread.text == file.text && reread.tail == file.tail);
     settings.writeString(section, key, value);
-    FUZZ_CHECK(contentOf(path) == changed.value_or(text));
+    FUZZ_CHECK(contentOf(path) == written);
 
     // One byte over the limit (the file made sparse, so that no megabyte is
     // written) and it is neither read nor replaced, and the user is told why.

@@ -144,6 +144,78 @@ Location locate(const std::vector<Line>& lines, const QString& section, const QS
     return found;
 }
 
+// UTF-8 for any code up to U+10FFFF, a surrogate's code included.
+void appendUtf8(QByteArray& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | code >> 6);
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | code >> 12);
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | code >> 18);
+        out += char(0x80 | (code >> 12 & 0x3F));
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// The code of the UTF-8 sequence at `pos` (a surrogate's three bytes
+// included), moving `pos` past it; a byte that begins no whole sequence
+// gives U+FFFD and moves on by one.
+char32_t nextCode(const QByteArray& text, qsizetype& pos)
+{
+    const auto lead = uchar(text[pos]);
+    int length = 1;
+    char32_t code = lead;
+    if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4;
+        code = lead & 0x07;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xC0 && lead < 0xE0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0x80) {
+        ++pos;
+        return 0xFFFD;
+    }
+    if (pos + length > text.size()) {
+        ++pos;
+        return 0xFFFD;
+    }
+    for (int i = 1; i < length; ++i) {
+        const auto next = uchar(text[pos + i]);
+        if ((next & 0xC0) != 0x80) {
+            ++pos;
+            return 0xFFFD;
+        }
+        code = code << 6 | (next & 0x3F);
+    }
+    if (code > 0x10FFFF) {
+        ++pos;
+        return 0xFFFD;
+    }
+    pos += length;
+    return code;
+}
+
+void appendUtf16(QByteArray& out, char16_t unit, bool bigEndian)
+{
+    const char high = char(unit >> 8);
+    const char low = char(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+}
+
+const QByteArray kUtf16LittleEndianMark("\xFF\xFE", 2);
+const QByteArray kUtf16BigEndianMark("\xFE\xFF", 2);
+
 } // namespace
 
 std::optional<QString> profileValue(const QByteArray& text, const QString& section, const QString& key)
@@ -209,6 +281,57 @@ void checkProfileEntry(const QString& section, const QString& key, const QString
         throw std::invalid_argument("settings key name must be one non-empty line without '=' that is no section");
     if (hasLineBreak(value))
         throw std::invalid_argument("settings value must be one line");
+}
+
+ProfileFileText profileFileText(const QByteArray& content)
+{
+    ProfileFileText file;
+    if (content.startsWith(kUtf16LittleEndianMark))
+        file.encoding = ProfileEncoding::Utf16LittleEndian;
+    else if (content.startsWith(kUtf16BigEndianMark))
+        file.encoding = ProfileEncoding::Utf16BigEndian;
+    else {
+        file.text = content;
+        return file;
+    }
+    const bool bigEndian = file.encoding == ProfileEncoding::Utf16BigEndian;
+    const qsizetype end = content.size() - (content.size() % 2);
+    file.tail = content.mid(end);
+    file.text.reserve(end / 2 * 3 / 2);
+    const auto unitAt = [&](qsizetype i) {
+        const auto first = uchar(content[i]);
+        const auto second = uchar(content[i + 1]);
+        return char16_t(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    for (qsizetype i = 2; i < end; i += 2) {
+        const char16_t unit = unitAt(i);
+        if (QChar::isHighSurrogate(unit) && i + 2 < end && QChar::isLowSurrogate(unitAt(i + 2))) {
+            appendUtf8(file.text, QChar::surrogateToUcs4(unit, unitAt(i + 2)));
+            i += 2;
+        } else {
+            appendUtf8(file.text, unit);
+        }
+    }
+    return file;
+}
+
+QByteArray profileFileContent(const ProfileFileText& file)
+{
+    if (file.encoding == ProfileEncoding::Utf8)
+        return file.text + file.tail;
+    const bool bigEndian = file.encoding == ProfileEncoding::Utf16BigEndian;
+    QByteArray content = bigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark;
+    content.reserve(2 + file.text.size() * 2 + file.tail.size());
+    for (qsizetype pos = 0; pos < file.text.size();) {
+        const char32_t code = nextCode(file.text, pos);
+        if (QChar::requiresSurrogates(code)) {
+            appendUtf16(content, QChar::highSurrogate(code), bigEndian);
+            appendUtf16(content, QChar::lowSurrogate(code), bigEndian);
+        } else {
+            appendUtf16(content, char16_t(code), bigEndian);
+        }
+    }
+    return content + file.tail;
 }
 
 } // namespace vandrel::app

@@ -106,7 +106,7 @@ QString Settings::readString(const QString& section, const QString& key, const Q
 {
     // A file that is missing or cannot be read holds no keys.
     const FileResult read = readFile();
-    return profileString(read.ok() ? read.content : QByteArray(), section, key, def);
+    return profileString(read.ok() ? profileFileText(read.content).text : QByteArray(), section, key, def);
 }
 
 QString settingsReadRefusal(const FileResult& read, const QString& filePath,
@@ -142,14 +142,20 @@ void Settings::writeString(const QString& section, const QString& key, const QSt
     const FileResult current = readFile();
     if (!current.ok() && current.status != FileStatus::Missing)
         throw SettingsWriteError(filePath_);
-    const auto changed = withProfileValue(current.content, section, key, value);
+    // A UTF-16 file is written back as UTF-16, its mark and every untouched
+    // byte as they were: UTF-8 lines added to it would damage it.
+    ProfileFileText file = profileFileText(current.content);
+    auto changed = withProfileValue(file.text, section, key, value);
     if (!changed)
         return;
-    // A file the next start would refuse to read is not written either.
-    if (changed->size() > kMaxFileSize)
+    file.text = std::move(*changed);
+    const QByteArray content = profileFileContent(file);
+    // A file the next start would refuse to read is not written either; the
+    // limit is on the bytes on disk, whatever their form.
+    if (content.size() > kMaxFileSize)
         throw SettingsWriteError(filePath_);
 
-    if (!replaceRegularFile(filePath_, *changed).ok())
+    if (!replaceRegularFile(filePath_, content).ok())
         throw SettingsWriteError(filePath_);
     written_ = true;
 }

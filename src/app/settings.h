@@ -23,8 +23,11 @@ private:
 
 // The file is read afresh on every read and changed on disk by every write,
 // as the Windows profile functions do; reads never touch the file. How lines,
-// names and values are matched is described in profile_text.h. The text is UTF-8.
-// Only a regular file (or a link to one) of at most kMaxFileSize bytes is read
+// names and values are matched is described in profile_text.h. The text is
+// UTF-8, or UTF-16 when the file begins with a UTF-16 byte-order mark (as
+// Notepad's "Unicode" saves it); writes keep the file's form.
+// Only a regular file (or a link to one) of at most kMaxFileSize bytes (on
+// disk, in either form) is read
 // or written: anything else reads as an absent file and refuses every write.
 class Settings {
 public:

@@ -36,6 +36,25 @@ void putContent(const QString& path, const QByteArray& content)
     QCOMPARE(file.write(content), content.size());
 }
 
+// The text as UTF-16 code units, high byte first when `bigEndian`.
+QByteArray utf16Units(QStringView text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// A UTF-16 settings file as Notepad saves it: the byte-order mark, then the text.
+QByteArray utf16File(QStringView text, bool bigEndian)
+{
+    return (bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE")) + utf16Units(text, bigEndian);
+}
+
 bool runsAsRoot()
 {
 #ifdef Q_OS_UNIX
@@ -280,6 +299,24 @@ private slots:
                                                << QByteArray("[General]\r\nLanguage=2\r\n");
         QTest::newRow("UTF-8 value") << QByteArray("[General]\r\nLanguage=1\r\n") << "Türkçe"
                                      << QByteArray("[General]\r\nLanguage=Türkçe\r\n");
+        // UTF-16 files are written back in their own form; lines are added in it.
+        QTest::newRow("UTF-16 LE mark only") << QByteArray("\xFF\xFE") << "2"
+                                             << utf16File(u"[General]\r\nLanguage=2\r\n", false);
+        QTest::newRow("UTF-16 BE, new key") << utf16File(u"[general]\r\nA=1", true) << "Türkçe"
+                                            << utf16File(u"[general]\r\nA=1\r\nLanguage=Türkçe\r\n", true);
+        // A half code unit at the end stays the last byte, after what is added.
+        QTest::newRow("UTF-16 odd size")
+            << utf16File(u"[X]\r\n", false) + '\x41' << "2"
+            << utf16File(u"[X]\r\n[General]\r\nLanguage=2\r\n", false) + '\x41';
+        // Surrogates without their partner, each on a line of its own, around
+        // a key in a section that follows them.
+        QTest::newRow("UTF-16 lone surrogates")
+            << utf16File(u"[A]\r\nhigh=\xD800\r\n\xDC00\r\n[General]\r\nLanguage=1\r\nlast=\xDBFF", false) << "2"
+            << utf16File(u"[A]\r\nhigh=\xD800\r\n\xDC00\r\n[General]\r\nLanguage=2\r\nlast=\xDBFF", false);
+        // Without a mark the profile functions do not take a file for UTF-16 either.
+        QTest::newRow("UTF-16 without mark stays UTF-8")
+            << utf16Units(u"[General]\r\nLanguage=1\r\n", false) << "2"
+            << utf16Units(u"[General]\r\nLanguage=1\r\n", false) + "\r\n[General]\r\nLanguage=2\r\n";
     }
 
     void writeEdits()
@@ -292,6 +329,53 @@ private slots:
         settings.writeString(General, "Language", value);
         QCOMPARE(contentOf(path_), after);
         QCOMPARE(settings.readString(General, "Language", "default"), value);
+    }
+
+    // Notepad's "Unicode" file (and its big-endian form): the settings are read
+    // from it, and the close writes them back in UTF-16, every other byte kept.
+    void utf16RoundTrip_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::newRow("little-endian") << false;
+        QTest::newRow("big-endian") << true;
+    }
+
+    void utf16RoundTrip()
+    {
+        QFETCH(bool, bigEndian);
+        const QString before = QStringLiteral("; Réglages — 设置 \U0001F4E1\r\n"
+                                              "[Window]\n"
+                                              "Title=中文 \U0001F4E1 \r\n"
+                                              "[General]\r\n"
+                                              "  Language = 13 \r\n"
+                                              "Languages=10001100001101000\r\n");
+        putContent(path_, utf16File(before, bigEndian));
+
+        Settings settings(path_);
+        QCOMPARE(settings.readInteger(General, "Language", 0), 13);
+        const QString mask = settings.readString(General, "Languages", "default");
+        QCOMPARE(mask, "10001100001101000");
+        QCOMPARE(settings.readString("Window", "Title", "default"), QStringLiteral("中文 \U0001F4E1"));
+
+        settings.writeInteger(General, "Language", 2);
+        settings.writeString(General, "Languages", mask);
+        settings.release();
+        QString after = before;
+        after.replace(QStringLiteral("Language = 13 \r\n"), QStringLiteral("Language = 2\r\n"));
+        QCOMPARE(contentOf(path_), utf16File(after, bigEndian));
+        QCOMPARE(settings.readInteger(General, "Language", 0), 2);
+    }
+
+    // The limit holds for the bytes on disk: a UTF-16 file that a write would
+    // take past it is refused although its text would fit as UTF-8.
+    void utf16FileKeptWithinSizeLimit()
+    {
+        const QString comment = QStringLiteral(";") + QString(Settings::kMaxFileSize / 2 - 20, u'x') + "\r\n";
+        const QByteArray before = utf16File(comment, false);
+        QVERIFY(before.size() < Settings::kMaxFileSize);
+        putContent(path_, before);
+        Settings settings(path_);
+        expectWriteFailure(settings, before, true);
     }
 
     // Found by fuzzing: a name or value that begins with U+FEFF lost it on
