@@ -57,5 +57,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # them the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# The Chinese texts need a font with CJK characters, which a desktop without
+# Chinese does not have: they would draw as boxes. WenQuanYi Micro Hei is
+# small (5 MB); a machine that has Noto CJK (91 MB) needs nothing more.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-wqy-microhei | fonts-noto-cjk")
 include(CPack)

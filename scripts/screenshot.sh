@@ -14,8 +14,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ -z "${VANDREL_SHOT_DISPLAY:-}" ]; then
-  # fonts-wqy-zenhei draws the Chinese captions.
-  bash scripts/install-deps.sh xdotool imagemagick x11-utils fonts-wqy-zenhei
+  # The CJK font that the Debian package recommends draws the Chinese
+  # captions, so that they show as a user of the package sees them.
+  bash scripts/install-deps.sh xdotool imagemagick x11-utils fonts-wqy-microhei
   if [ -z "${VANDREL_BIN:-}" ]; then
     cmake -S . -B build-shot -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BUILD_TESTS=OFF >/dev/null
     cmake --build build-shot -j"$(nproc)" --target vandrel vandrel-sim
