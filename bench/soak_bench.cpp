@@ -36,6 +36,7 @@
 #include "process_stats.h"
 
 #include "i18n/translation_store.h"
+#include "link/data_packet.h"
 #include "link/modem_link.h"
 #include "link/port_map.h"
 #include "link/qt_serial_port.h"
@@ -70,8 +71,17 @@ using tools::test::SimProcess;
 constexpr int kTickMs = 400;
 constexpr int kGuardMs = 40;
 // A handshake and read: two ticks, the guard time, the answers; with room.
-constexpr int kReadWithinMs = 3 * kTickMs + 600;
-constexpr int kWriteWithinMs = 1500;
+// The link's waits, scaled like the ticks: our silence before "+++" covers
+// the modem's guard time (40 ms, 256 ms after the Kelvara preset); answers
+// come within milliseconds, but the soak also runs under a sanitizer.
+constexpr int kSilenceMs = 256 + 100;
+constexpr int kAnswerMs = 800;
+// The modem may stay in command mode this long (a factory reset brings back
+// the module's own 10 s).
+constexpr int kModeMs = 10000;
+constexpr int kReadWithinMs = 3 * kTickMs + 2 * kSilenceMs + 3 * kAnswerMs;
+// A write that fails waits for its time-out and leaves command mode.
+constexpr int kWriteWithinMs = kSilenceMs + 256 + 12 * kAnswerMs;
 // The modem's command-mode time-out CT, set to 0.8 s in its stored values
 // (the module's own is 10 s): after a refused command it leaves command mode
 // by itself within that time, and a second write can find it again.
@@ -166,19 +176,29 @@ public:
         factory.ct = 8;
         storeParameters(statePath(), factory);
         link_.setDataFolder(data_);
+        link_.setTimings({kTickMs, kSilenceMs, kAnswerMs, 256 + kAnswerMs, kModeMs});
         link_.start();
-        // In the program such an error goes to the error report; here it is
-        // a finding.
-        link_.reportError = [this](const char* event) {
-            QString what = QStringLiteral("unknown");
+        // The window's wiring. In the program an error in an event goes to
+        // the error report; here it is a finding.
+        const auto guarded = [this](const char* event, const std::function<void()>& body) {
             try {
-                throw;
+                body();
             } catch (const std::exception& e) {
-                what = QString::fromLocal8Bit(e.what());
-            } catch (...) {
+                violations.append(QStringLiteral("error report from %1: %2")
+                                      .arg(QString::fromLatin1(event), QString::fromLocal8Bit(e.what())));
             }
-            violations.append(QStringLiteral("error report from %1: %2").arg(QString::fromLatin1(event), what));
         };
+        packet_.OnStringPacket = [this, guarded](const QByteArray& line) {
+            guarded("ApdDataPacket1", [&] { link_.onLine(line); });
+        };
+        port_.onError = [this, guarded](const QString& reason) { guarded("ComPort", [&] { link_.onPortLost(reason); }); };
+        timer_.OnTimer = [this, guarded] { guarded("TestingTimer", [&] { link_.onTick(); }); };
+        comPorts_.OnClick = [this, guarded] {
+            guarded("COMPorts", [&] { link_.connect(comPorts_.itemText(comPorts_.itemIndex()).toInt()); });
+        };
+        baudRates_.OnClick = [this] { link_.chooseBaud(baudRates_.itemIndex()); };
+        powerLevels_.OnClick = [this] { link_.choosePower(powerLevels_.itemIndex()); };
+        channels_.OnClick = [this] { link_.chooseChannel(channels_.itemIndex()); };
         comPorts_.setItems({QStringLiteral("1"), QStringLiteral("2")});
     }
 
@@ -221,6 +241,7 @@ private:
     link::QtSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
     ui::OneShotTimer timer_{kTickMs};
     SoakView view_;
+    link::DataPacket packet_{port_};
     link::ModemLink link_{port_, timer_, view_, {comPorts_, baudRates_, powerLevels_, channels_}};
     std::unique_ptr<SimProcess> sim_;
     QString faults_; // of this cycle, for the findings
@@ -248,13 +269,13 @@ void Soak::startSim(const QStringList& faults)
 
 Soak::Read Soak::waitForRead(int withinMs)
 {
-    const link::LinkState& s = link_.state();
+    using Activity = link::ModemLink::Activity;
     const qsizetype errors = view_.errors.size(), infos = view_.infos.size();
     bool started = false;
     const long long done = runUntil(
         [&] {
-            started = started || s.Reading;
-            return (started && !s.Reading) || view_.errors.size() > errors || view_.infos.size() > infos;
+            started = started || link_.activity() == Activity::Reading;
+            return (started && !link_.busy()) || view_.errors.size() > errors || view_.infos.size() > infos;
         },
         withinMs);
     if (view_.infos.size() > infos)
@@ -278,15 +299,15 @@ bool Soak::chooseAfterRefusal()
         if (current >= 0)
             group.clickItem(current);
     };
-    const int channel = int(link::ModemLink::channelNames().indexOf(s.Channel));
+    const int channel = s.channel.value_or(-1);
     const bool channelRefused = message.contains(QLatin1String("ATCH")) || message.contains(QLatin1String("ATKY")) ||
         message.contains(QLatin1String("ATEE"));
     if (message.contains(QLatin1String("ATPL")) || chance(0.5))
-        takeBack(powerLevels_, s.PowerLevel);
+        takeBack(powerLevels_, s.powerLevel.value_or(-1));
     if (channelRefused || chance(0.5))
         takeBack(channels_, channel);
     if (message.contains(QLatin1String("ATBD")) || chance(0.5))
-        takeBack(baudRates_, s.BaudCode - 3);
+        takeBack(baudRates_, link::positionOf(s.baudCode));
     if (view_.save && chance(0.5))
         return true;
     return chooseChanges();
@@ -301,7 +322,7 @@ bool Soak::chooseChanges()
         if (chance(0.5))
             channels_.clickItem(pick(12));
         if (chance(0.3))
-            baudRates_.clickItem(s.BaudCode == 4 ? 0 : 1);
+            baudRates_.clickItem(s.baudCode == link::BaudCode::Baud19200 ? 0 : 1);
         if (view_.save)
             return true;
     }
@@ -317,12 +338,12 @@ Stored Soak::claimedByProgram(bool preset, const Stored& old) const
         return Stored{4, 0x0C, 4, 0, 0xFFFF};
     const link::LinkState& s = link_.state();
     Stored claimed = old;
-    claimed.bd = unsigned(s.NewBaudCode >= 0 ? s.NewBaudCode : s.BaudCode);
-    const QString channel = s.NewChannel.isEmpty() ? s.Channel : s.NewChannel;
-    claimed.ch = channel.toUInt(nullptr, 16);
-    claimed.pl = unsigned(s.NewPowerLevel >= 0 ? s.NewPowerLevel : s.PowerLevel);
-    if (!s.NewChannel.isEmpty())
-        claimed.ee = s.NewChannel == QLatin1String("C") ? 0 : 1;
+    claimed.bd = unsigned(s.newBaudCode.value_or(s.baudCode));
+    const int channel = s.newChannel.value_or(s.channel.value_or(0));
+    claimed.ch = unsigned(0x0C + channel);
+    claimed.pl = unsigned(s.newPowerLevel.value_or(s.powerLevel.value_or(0)));
+    if (s.newChannel)
+        claimed.ee = *s.newChannel == 0 ? 0 : 1;
     return claimed;
 }
 
@@ -341,15 +362,16 @@ void Soak::writeAndCheck(bool preset, int cycleNumber, int quietMs)
         return;
     const Stored old = readStored(statePath());
     const Stored claimed = claimedByProgram(preset, old);
-    const bool baudChange = preset || s.NewBaudCode >= 0;
+    const bool baudChange = preset || s.newBaudCode;
     const qsizetype errors = view_.errors.size();
     ++writes;
     if (preset)
-        link_.SpTBXKelvaraClick();
+        link_.applyKelvaraPreset();
     else
-        link_.SpTBXSaveClick();
-    const bool ended = runUntil([&] { return !s.Writing || view_.errors.size() > errors; }, kWriteWithinMs) >= 0;
-    const bool saved = ended && !s.Writing && view_.errors.size() == errors;
+        link_.save();
+    const auto writing = [this] { return link_.activity() == link::ModemLink::Activity::Writing; };
+    const bool ended = runUntil([&] { return !writing() || view_.errors.size() > errors; }, kWriteWithinMs) >= 0;
+    const bool saved = ended && !writing() && view_.errors.size() == errors;
     if (saved) {
         ++savedWrites;
         // A new baud rate is followed by the handshake and read at that rate.
@@ -448,7 +470,7 @@ bool Soak::finish()
     park();
     if (sim_)
         sim_->stop(SIGTERM);
-    link_.closePort();
+    link_.close();
     return violations.isEmpty();
 }
 

@@ -42,6 +42,9 @@ public:
     std::function<void()> close;
 
     int reportsShown() const { return shown_; }
+    // The user chose to restart or close the program. Before the event loop
+    // runs, leaving it falls to the caller: exit() does nothing then.
+    bool quitRequested() const { return quitRequested_; }
 
 private:
     ErrorReporter();
@@ -52,6 +55,7 @@ private:
     QWidget* mainWindow_ = nullptr;
     int shown_ = 0;
     bool inReport_ = false;
+    bool quitRequested_ = false;
 };
 
 // Runs `body`; an error escaping from it goes to the error report, and the

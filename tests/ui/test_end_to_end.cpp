@@ -72,10 +72,8 @@ class TestEndToEnd : public QObject {
         const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
         const int before = reads();
         w->COMPorts->model().clickItem(item);
-        auto& s = w->link().state();
         const bool read = QTest::qWaitFor(
-            [&] { return reads() > before && !s.Reading && s.StepQueue.isEmpty() && !w->TestingTimer.enabled(); },
-            kWaitMs);
+            [&] { return reads() > before && !w->link().busy() && !w->TestingTimer.enabled(); }, kWaitMs);
         if (!read)
             qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
         return read;
@@ -84,8 +82,7 @@ class TestEndToEnd : public QObject {
     static void userPause() { QTest::qWait(3 * kGuardMs); }
     bool saved()
     {
-        auto& s = w->link().state();
-        return QTest::qWaitFor([&] { return !s.Writing && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !w->link().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs);
     }
 
 private slots:
@@ -114,7 +111,7 @@ private slots:
         QCOMPARE(w->BaudRates->model().itemIndex(), 1);
         QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
         QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
-        QCOMPARE(w->link().state().BaudRate, 19200);
+        QCOMPARE(w->link().state().baudRate(), 19200);
         QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
         const QString trace = w->TraceMemo->toPlainText();
         QVERIFY2(trace.contains("Enter AT mode\nOK\nExit AT mode\nOK\nRead parameters..\nEnter AT mode\nOK\nBaud\n4\n"
@@ -130,8 +127,8 @@ private slots:
         startWindow();
         QVERIFY(connect());
         QCOMPARE(w->BaudRates->model().itemIndex(), 0);
-        QCOMPARE(w->link().state().BaudRate, 9600);
-        QCOMPARE(w->link().state().BaudCode, 3);
+        QCOMPARE(w->link().state().baudRate(), 9600);
+        QCOMPARE(w->link().state().baudCode, vandrel::link::BaudCode::Baud9600);
     }
 
     void powerChangeIsStoredAndReadBackAfterARestart()
@@ -157,10 +154,9 @@ private slots:
         QVERIFY(again->ready());
         // Nothing selected, so that the read's answer shows as a new selection.
         w->PowerLevels->model().setItemIndex(-1);
-        w->link().state().PowerLevel = -1;
         QVERIFY(connect());
         QCOMPARE(w->PowerLevels->model().itemIndex(), 1);
-        QCOMPARE(w->link().state().PowerLevel, 1);
+        QCOMPARE(w->link().state().powerLevel, 1);
     }
 
     void channelChangeCarriesTheKeyToTheModemButNotTheTrace()
@@ -177,7 +173,7 @@ private slots:
         w->Channels->model().clickItem(1);
         w->SpTBXDock1->SpTBXSave->trigger();
         QVERIFY(saved());
-        QCOMPARE(w->link().state().Channel, "D");
+        QCOMPARE(w->link().state().channel, 1);
         const QByteArray record = readAll(data + "received.txt");
         QVERIFY2(record.contains("ATCHD\nATKY<32 hex digits hidden>\nATEE1\nATWR\nATCN"), record.constData());
         QVERIFY(readAll(data + "modem.ini").contains("CH=D"));

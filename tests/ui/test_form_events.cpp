@@ -208,13 +208,14 @@ private slots:
             return ErrorReporter::Choice::Continue;
         };
         QCOMPARE(reporter.reportFilePath(), data + "bugreport.txt");
+        f.w->appendTrace("Read parameters..");
         f.w->appendTrace("ATKY00112233445566778899AABBCCDDEEFF\r");
-        // "Read" on a port that is not open: the send fails inside the handler.
-        f.w->SpTBXDock1->SpTBXRead->setEnabled(true);
-        f.w->SpTBXDock1->SpTBXRead->trigger();
-        f.w->SpTBXDock1->SpTBXRead->trigger();
+        // A line of the modem handled while its handler fails (the same
+        // error twice is reported once).
+        for (int i = 0; i < 2; ++i)
+            runGuarded("ApdDataPacket1", [] { throw std::runtime_error("The serial port is not open."); });
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].event, "SpTBXRead");
+        QCOMPARE(shown[0].event, "ApdDataPacket1");
         QCOMPARE(shown[0].version, "7.0.7.4");
         const QByteArray saved = readAll(data + "bugreport.txt");
         QVERIFY(saved.contains("The serial port is not open."));
