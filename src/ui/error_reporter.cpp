@@ -89,7 +89,7 @@ void ErrorReporter::report(const QString& error, const char* event)
     const Choice choice = ask(r);
     inReport_ = false;
     if (choice == Choice::Restart || choice == Choice::Close)
-        quitRequested_ = true;
+        ++quitRequests_;
     if (choice == Choice::Restart && restart)
         restart();
     else if (choice == Choice::Close && close)
@@ -109,6 +109,20 @@ void runGuarded(const char* event, const std::function<void()>& body)
     } catch (...) {
         ErrorReporter::instance().reportCurrentException(event);
     }
+}
+
+} // namespace vandrel::ui
+
+namespace vandrel::ui {
+
+bool startUpGuarded(QWidget& window, const std::function<void()>& formCreate)
+{
+    const int before = ErrorReporter::instance().quitRequests();
+    runGuarded("FormCreate", formCreate);
+    if (ErrorReporter::instance().quitRequests() == before)
+        return true;
+    window.close();
+    return false;
 }
 
 } // namespace vandrel::ui

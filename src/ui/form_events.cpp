@@ -193,11 +193,7 @@ void TfrmMain::FormCreate()
 
 bool TfrmMain::startUp()
 {
-    runGuarded("FormCreate", [this] { FormCreate(); });
-    if (!ErrorReporter::instance().quitRequested())
-        return true;
-    close();
-    return false;
+    return startUpGuarded(*this, [this] { FormCreate(); });
 }
 
 void TfrmMain::showPortTooltips()
