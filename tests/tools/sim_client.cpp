@@ -1,6 +1,7 @@
 #include "sim_client.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include <cerrno>
@@ -30,7 +31,74 @@ speed_t speedCode(int bitsPerSecond)
     }
 }
 
+// "\x0D" and the like back into bytes; false when the text holds a malformed escape.
+bool unescape(const QByteArray& text, QByteArray& bytes)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes += text[i];
+            continue;
+        }
+        bool ok = false;
+        const int byte = text.mid(i + 2, 2).toInt(&ok, 16);
+        if (text.mid(i, 2) != "\\x" || i + 4 > text.size() || !ok)
+            return false;
+        bytes += static_cast<char>(byte);
+        i += 3;
+    }
+    return true;
+}
+
 } // namespace
+
+QByteArray AirRecord::data() const
+{
+    QByteArray all;
+    for (const Packet& packet : packets)
+        all += packet.data;
+    return all;
+}
+
+qint64 AirRecord::garbled() const
+{
+    qint64 all = 0;
+    for (const Packet& packet : packets)
+        all += packet.garbled;
+    return all;
+}
+
+AirRecord readAirRecord(const QString& path)
+{
+    AirRecord record;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return record;
+    record.valid = true;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype first = line.indexOf(' ');
+        const qsizetype second = line.indexOf(' ', first + 1);
+        AirRecord::Packet packet;
+        bool ok = false;
+        if (first > 0 && second > first)
+            packet.ns = line.left(first).toLongLong(&ok);
+        const QByteArray kind = line.mid(first + 1, second - first - 1);
+        const QByteArray rest = line.mid(second + 1);
+        if (ok && kind == "data")
+            ok = unescape(rest, packet.data) && !packet.data.isEmpty();
+        else if (ok && kind == "garbled")
+            packet.garbled = rest.toLongLong(&ok);
+        else
+            ok = false;
+        if (!ok || (kind == "garbled" && packet.garbled <= 0)) {
+            record.valid = false;
+            continue;
+        }
+        record.packets.append(packet);
+    }
+    return record;
+}
 
 SimProcess::SimProcess(const QStringList& args, const QProcessEnvironment& environment)
     : process_(std::make_unique<QProcess>())

@@ -2,6 +2,7 @@
 // The test's side of the simulated modem: its process and the serial port a program would open.
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -60,5 +61,25 @@ private:
     int fd_ = -1;
     QByteArray pending_;
 };
+
+// What vandrel-sim's --air record says the modem transmitted, read back.
+struct AirRecord {
+    struct Packet {
+        qint64 ns = 0;      // CLOCK_MONOTONIC, when it went out
+        QByteArray data;    // the bytes, unescaped; a hidden key value shows as its marker
+        qint64 garbled = 0; // or: this many bytes that came at the wrong rate
+    };
+    QList<Packet> packets;
+    bool valid = false;     // the file could be read and every line was understood
+
+    // All data packets in order, joined.
+    QByteArray data() const;
+    // All garbled bytes.
+    qint64 garbled() const;
+};
+
+// Reads a record written by --air FILE: lines "<ns> data <text>", the text
+// with \xNN for control bytes and the backslash, and "<ns> garbled <count>".
+AirRecord readAirRecord(const QString& path);
 
 } // namespace vandrel::tools::test

@@ -1,10 +1,13 @@
 // The simulated modem's AT command interpreter, driven by a clock the test moves by hand.
 
+#include "air_text.h"
 #include "command_line.h"
 #include "modem.h"
+#include "radio_traffic.h"
 
 #include <QtTest>
 
+#include <set>
 #include <string>
 
 using namespace vandrel::tools::sim;
@@ -70,6 +73,31 @@ public:
     Modem modem;
 };
 
+// Runs a script on the modem. Steps: "wN" waits N ms, "s<bytes>" sends at
+// the modem's rate, "x<bytes>" sends at another rate; "\r" stands for a CR.
+void runScript(ModemUnderTest& m, const QString& script)
+{
+    for (const QString& step : script.split(' ')) {
+        const std::string rest = step.mid(1).replace("\\r", "\r").toStdString();
+        if (step[0] == 'w')
+            m.wait(std::stoi(rest));
+        else
+            m.send(rest, step[0] == 's');
+    }
+}
+
+// Everything the modem sent on the air since the last call: the data bytes,
+// and the number of garbled bytes.
+std::pair<std::string, std::size_t> airSent(Modem& modem)
+{
+    std::pair<std::string, std::size_t> sent;
+    for (const Modem::AirPacket& packet : modem.takeAir()) {
+        sent.first += packet.bytes;
+        sent.second += packet.garbled;
+    }
+    return sent;
+}
+
 // The texts of the commands the modem handled since the last call.
 std::vector<std::string> handledTexts(Modem& modem)
 {
@@ -99,6 +127,13 @@ private slots:
     void recordableText_data();
     void recordableText();
     void handledCommandsCarryTheirArrival();
+    void lateAnswers();
+    void airRecord_data();
+    void airRecord();
+    void airPackets();
+    void airText_data();
+    void airText();
+    void radioLines();
 };
 
 // Script steps: "wN" waits N ms, "s<bytes>" sends at the modem's rate,
@@ -131,13 +166,7 @@ void TestSimModem::guardTime()
     QFETCH(bool, answered);
 
     ModemUnderTest m;
-    for (const QString& step : script.split(' ')) {
-        const std::string rest = step.mid(1).toStdString();
-        if (step[0] == 'w')
-            m.wait(std::stoi(rest));
-        else
-            m.send(rest, step[0] == 's');
-    }
+    runScript(m, script);
     QCOMPARE(m.output(), answered ? std::string("OK\r") : std::string());
     QCOMPARE(m.modem.inCommandMode(), answered);
     if (answered)
@@ -367,6 +396,177 @@ void TestSimModem::handledCommandsCarryTheirArrival()
     QCOMPARE(handled.size(), std::size_t(1));
     QCOMPARE(handled[0].text, "ATCH"s);
     QVERIFY(handled[0].receivedAt == lineEnd);
+}
+
+// A late answer: the command works at once, only its answer waits; the
+// answers keep their order.
+void TestSimModem::lateAnswers()
+{
+    Modem::Faults faults;
+    faults.lateOn = {{"+++", std::chrono::milliseconds(300)}, {"CH", std::chrono::milliseconds(500)}};
+    ModemUnderTest m({}, faults);
+    m.wait(1000);
+    m.send("+++");
+    const Modem::TimePoint thirdPlus = m.now;
+    m.wait(1000);
+    QVERIFY(m.modem.inCommandMode());
+    std::vector<Modem::Output> out = m.modem.takeOutput();
+    QCOMPARE(out.size(), std::size_t(1));
+    QCOMPARE(out[0].bytes, "OK\r"s);
+    QVERIFY(out[0].notBefore == thirdPlus + std::chrono::milliseconds(1000 + 300));
+
+    m.send("ATCH11\r");
+    QCOMPARE(m.modem.parameters().ch, 0x11u);
+    m.send("atch 18\rATPL\r");
+    out = m.modem.takeOutput();
+    QCOMPARE(out.size(), std::size_t(3));
+    QCOMPARE(out[0].bytes, "OK\r"s);
+    QVERIFY(out[0].notBefore == m.now + std::chrono::milliseconds(500));
+    QCOMPARE(out[1].bytes, "ERROR\r"s); // a refusal of a late command is late too
+    QVERIFY(out[1].notBefore == m.now + std::chrono::milliseconds(500));
+    QCOMPARE(out[2].bytes, "4\r"s);
+    QVERIFY(out[2].notBefore <= m.now);
+}
+
+// Script steps as in guardTime; "\r" is a CR. The guard time is 1000 ms.
+void TestSimModem::airRecord_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<std::string>("air");
+    QTest::addColumn<int>("garbled");
+
+    QTest::newRow("data in transparent mode") << "w10 shello\r w5 sATCN\r" << "hello\rATCN\r"s << 0;
+    QTest::newRow("valid escape sequence") << "w1000 s+++ w1000" << ""s << 0;
+    QTest::newRow("commands in command mode") << "w1000 s+++ w1000 sATCH11\r sATKY12\r sATWR\r" << ""s << 0;
+    QTest::newRow("after ATCN data again") << "w1000 s+++ w1000 sATCN\r w1 sATCH\r" << "ATCH\r"s << 0;
+    QTest::newRow("+++ right after power-up") << "s+++ w1000" << "+++"s << 0;
+    QTest::newRow("+++ right behind data") << "w1000 sx+++ w1000" << "x+++"s << 0;
+    QTest::newRow("byte within the guard time after") << "w1000 s+++ w500 sATCN\r w1000" << "+++ATCN\r"s << 0;
+    QTest::newRow("four plusses") << "w1000 s++++ w1000" << "++++"s << 0;
+    QTest::newRow("plusses spread beyond the guard time") << "w1000 s+ w600 s+ w600 s+ w1000" << "+++"s << 0;
+    QTest::newRow("a sequence left unfinished") << "w1000 s++ w1000" << "++"s << 0;
+    QTest::newRow("a lone plus, then a valid +++") << "w1000 s+ w1000 s+++ w1000" << "+"s << 0;
+    QTest::newRow("wrong rate in transparent mode") << "w1000 x+++ w1000 xATCN\r" << ""s << 8;
+    QTest::newRow("wrong rate breaks the guard time") << "w1000 s+++ w500 xz w1000" << "+++"s << 1;
+    QTest::newRow("wrong rate in command mode") << "w1000 s+++ w1000 xATCH\r" << ""s << 0;
+    QTest::newRow("command mode timed out") << "w1000 s+++ w11000 sATCH\r" << "ATCH\r"s << 0;
+}
+
+void TestSimModem::airRecord()
+{
+    QFETCH(QString, script);
+    QFETCH(std::string, air);
+    QFETCH(int, garbled);
+
+    ModemUnderTest m;
+    runScript(m, script);
+    m.wait(100); // the packetization time-out
+    const auto [bytes, noise] = airSent(m.modem);
+    QCOMPARE(bytes, air);
+    QCOMPARE(noise, std::size_t(garbled));
+}
+
+// Serial data goes out after three character times of silence, or in packets
+// of 100 bytes; data before a valid "+++" goes out before command mode starts.
+void TestSimModem::airPackets()
+{
+    ModemUnderTest m; // 9600 baud: three characters take 3.125 ms
+    m.send("ab");
+    m.wait(3);
+    QVERIFY(m.modem.takeAir().empty());
+    m.send("cd");
+    m.wait(4);
+    std::vector<Modem::AirPacket> packets = m.modem.takeAir();
+    QCOMPARE(packets.size(), std::size_t(1));
+    QCOMPARE(packets[0].bytes, "abcd"s);
+    QVERIFY(!m.modem.nextDeadline());
+
+    m.send(std::string(250, 'z'));
+    m.wait(4);
+    packets = m.modem.takeAir();
+    QCOMPARE(packets.size(), std::size_t(3));
+    QCOMPARE(packets[0].bytes.size(), std::size_t(100));
+    QCOMPARE(packets[2].bytes.size(), std::size_t(50));
+
+    // A guard time shorter than the packetization time-out.
+    ModemParameters start;
+    start.bd = 0; // 1200 baud: 25 ms
+    start.gt = 2;
+    ModemUnderTest slow(start);
+    slow.send("data");
+    slow.wait(2);
+    slow.send("+++");
+    slow.wait(2);
+    QVERIFY(slow.modem.inCommandMode());
+    packets = slow.modem.takeAir();
+    QCOMPARE(packets.size(), std::size_t(1));
+    QCOMPARE(packets[0].bytes, "data"s);
+}
+
+// The air record's text, packet after packet.
+void TestSimModem::airText_data()
+{
+    QTest::addColumn<QByteArrayList>("packets");
+    QTest::addColumn<std::string>("text");
+
+    QTest::newRow("plain data") << QByteArrayList{"ST03 9.5\r"} << std::string("ST03 9.5\\x0D");
+    QTest::newRow("backslash and high byte") << QByteArrayList{"a\\b\xE9"} << std::string("a\\x5Cb\\xE9");
+    QTest::newRow("key command") << QByteArrayList{"ATKY0123456789ABCDEF0123456789ABCDEF\rATCN\r"}
+                                 << std::string("ATKY<32 hex digits hidden>\\x0DATCN\\x0D");
+    QTest::newRow("lower case and spaces") << QByteArrayList{"at ky 12 3f\r"} << std::string("at ky<4 hex digits hidden>\\x0D");
+    QTest::newRow("behind a failed +++") << QByteArrayList{"+++ATKY1234\r"} << std::string("+++ATKY<4 hex digits hidden>\\x0D");
+    QTest::newRow("across packets") << QByteArrayList{"ATK", "Y0123", "4567\rAT"} << std::string("ATKY<4 hex digits hidden><4 hex digits hidden>\\x0DAT");
+    QTest::newRow("not hexadecimal") << QByteArrayList{"ATKYsecret\r"} << std::string("ATKY<6 characters hidden>\\x0D");
+    QTest::newRow("key query") << QByteArrayList{"ATKY\rATKYX"} << std::string("ATKY\\x0DATKY<1 characters hidden>");
+    QTest::newRow("a CR ends the key") << QByteArrayList{"ATKY12\r12"} << std::string("ATKY<2 hex digits hidden>\\x0D12");
+}
+
+void TestSimModem::airText()
+{
+    QFETCH(QByteArrayList, packets);
+    QFETCH(std::string, text);
+
+    AirText air;
+    std::string recorded;
+    for (const QByteArray& packet : packets)
+        recorded += air.take(packet.toStdString());
+    QCOMPARE(recorded, text);
+}
+
+// Printable CR-terminated lines that a program could never take for an
+// answer to its commands; as many as a seed gives, the same each time.
+void TestSimModem::radioLines()
+{
+    std::set<std::string> seen;
+    int empty = 0;
+    for (const std::uint64_t seed : {0ULL, 7ULL, 123456789ULL}) {
+        RadioTraffic traffic(seed);
+        RadioTraffic again(seed);
+        for (int i = 0; i < 1000; ++i) {
+            const std::string line = traffic.nextLine();
+            QCOMPARE(again.nextLine(), line);
+            QVERIFY(line.ends_with('\r'));
+            const std::string text = line.substr(0, line.size() - 1);
+            for (char c : text)
+                QVERIFY2(c >= 0x20 && c < 0x7F, line.c_str());
+            QVERIFY(!text.ends_with(' '));
+            const QString upper = QString::fromStdString(text).toUpper();
+            QVERIFY2(upper != "OK" && upper != "ERROR", line.c_str());
+            empty += text.empty();
+            seen.insert(text);
+        }
+    }
+    QVERIFY(empty > 30 && empty < 1000);
+    QVERIFY(seen.size() > 1000);
+    RadioTraffic one(1);
+    RadioTraffic two(2);
+    std::string fromOne;
+    std::string fromTwo;
+    for (int i = 0; i < 10; ++i) {
+        fromOne += one.nextLine();
+        fromTwo += two.nextLine();
+    }
+    QVERIFY(fromOne != fromTwo);
 }
 
 QTEST_APPLESS_MAIN(TestSimModem)

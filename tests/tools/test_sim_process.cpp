@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 
+using vandrel::tools::test::AirRecord;
 using vandrel::tools::test::SimPort;
 using vandrel::tools::test::SimProcess;
 
@@ -66,6 +67,9 @@ private slots:
     void airFlood_data();
     void airFlood();
     void airFloodStartsLate();
+    void radioLinesOutsideCommandMode();
+    void lateAnswers();
+    void airRecord();
     void badCommandLine_data();
     void badCommandLine();
 
@@ -529,6 +533,103 @@ void TestSimProcess::airFloodStartsLate()
     QVERIFY(port.readFor(800).startsWith("0000001\r"));
 }
 
+// Lines from other stations come while the modem is in transparent mode,
+// the guard time after "+++" included, and never in command mode.
+void TestSimProcess::radioLinesOutsideCommandMode()
+{
+    SimProcess sim(args(1, {"--radio-lines", "40", "--seed", "3"}));
+    SimPort port(sim.device(), 9600);
+    const QByteArray idle = port.readFor(600);
+    QVERIFY2(idle.count('\r') >= 10 && idle.count('\r') <= 17, idle.constData());
+    for (const QByteArray& line : idle.split('\r')) {
+        QVERIFY(line != "OK" && line != "ERROR");
+        for (char c : line)
+            QVERIFY2(c >= 0x20 && c < 0x7F, idle.toHex(' ').constData());
+    }
+
+    QThread::msleep(2 * kGuardMs);
+    port.readFor(1);
+    port.send("+++");
+    QByteArray beforeOk;
+    for (QDeadlineTimer deadline(2000); !beforeOk.endsWith("OK\r") && !deadline.hasExpired();)
+        beforeOk += port.readFor(5);
+    // At least one line in the 100 ms guard time, and the "OK" on a line of its own.
+    QVERIFY2(beforeOk.count('\r') >= 2 && beforeOk.endsWith("\rOK\r"), beforeOk.constData());
+
+    QCOMPARE(port.readFor(400), "");
+    QCOMPARE(port.command("ATCH"), "C\r");
+    QCOMPARE(port.readFor(200), "");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+    QVERIFY(port.readFor(300).count('\r') >= 3);
+}
+
+// A late answer comes late, but the command works as soon as it arrives;
+// the answers keep their order.
+void TestSimProcess::lateAnswers()
+{
+    SimProcess sim(args(1, {"--late-on", "ch:400", "--late-on", "+++:300"}));
+    SimPort port(sim.device(), 9600);
+    QThread::msleep(2 * kGuardMs);
+    QElapsedTimer clock;
+    clock.start();
+    port.send("+++");
+    QCOMPARE(port.readLine(3000), "OK\r");
+    QVERIFY2(clock.elapsed() >= kGuardMs + 300, qPrintable(QString::number(clock.elapsed())));
+
+    clock.restart();
+    port.send("ATCH11\rATWR\r");
+    QCOMPARE(port.readFor(200), "");
+    QVERIFY(fileText(path("state.ini")).contains("CH=11\n")); // stored before any answer
+    QCOMPARE(port.readLine(1000), "OK\r");
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(port.readLine(100), "OK\r");
+
+    clock.restart();
+    QCOMPARE(port.command("ATPL"), "4\r");
+    QVERIFY(clock.elapsed() < 350); // only CH and "+++" are late
+}
+
+// The air record: data sent in transparent mode and a "+++" that broke its
+// guard time are there, a valid escape sequence and commands in command mode
+// are not, the key never is; bytes at the wrong rate are counted apart.
+void TestSimProcess::airRecord()
+{
+    SimProcess sim(args(1, {"--air", path("air.txt")}));
+    SimPort port(sim.device(), 9600);
+    QThread::msleep(2 * kGuardMs);
+    port.send("ST01 9.5\r");
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATCH11"), "OK\r");
+    QCOMPARE(port.command("ATKY" + kKey), "OK\r");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+
+    port.send("x+++"); // no silence before it
+    QThread::msleep(2 * kGuardMs);
+    port.send("+++");
+    QThread::msleep(kGuardMs / 2);
+    port.send("ATCN\r"); // within the guard time after it
+    QThread::msleep(2 * kGuardMs);
+    port.send("ATKY" + kKey + "\r");
+    // Bytes still unread when the speed changes would count as the wrong rate.
+    QThread::msleep(kGuardMs);
+
+    QVERIFY(port.setSpeed(19200));
+    QThread::msleep(2 * kGuardMs);
+    port.send("+++");
+    QThread::msleep(2 * kGuardMs);
+    QVERIFY(port.setSpeed(9600));
+    QCOMPARE(port.readFor(kGuardMs), ""); // no command mode at the wrong rate
+    QCOMPARE(sim.stop(SIGTERM), 0);
+
+    const AirRecord air = vandrel::tools::test::readAirRecord(path("air.txt"));
+    QVERIFY(air.valid);
+    QCOMPARE(air.data(), "ST01 9.5\rx+++" "+++ATCN\r" "ATKY<32 hex digits hidden>\r");
+    QCOMPARE(air.garbled(), 3);
+    QVERIFY(!fileText(path("air.txt")).toUpper().contains(kKey.left(8)));
+    for (qsizetype i = 1; i < air.packets.size(); ++i)
+        QVERIFY(air.packets[i - 1].ns <= air.packets[i].ns);
+}
+
 void TestSimProcess::badCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -548,6 +649,14 @@ void TestSimProcess::badCommandLine_data()
     QTest::newRow("unknown flood") << QStringList{"--air-flood", "words"};
     QTest::newRow("receive FIFO of 0") << QStringList{"--rx-fifo", "0"};
     QTest::newRow("negative flood start") << QStringList{"--air-flood", "lines", "--air-start-ms", "-1"};
+    QTest::newRow("radio lines every 0 ms") << QStringList{"--radio-lines", "0"};
+    QTest::newRow("late without a time") << QStringList{"--late-on", "CH"};
+    QTest::newRow("late by 0 ms") << QStringList{"--late-on", "CH:0"};
+    QTest::newRow("late on a one-letter command") << QStringList{"--late-on", "C:50"};
+    QTest::newRow("late on ++") << QStringList{"--late-on", "++:50"};
+    QTest::newRow("late twice on one command") << QStringList{"--late-on", "CH:50", "--late-on", "ch:60"};
+    QTest::newRow("late and silent on one command") << QStringList{"--late-on", "PL:50", "--silent-on", "pl"};
+    QTest::newRow("air record without a path") << QStringList{"--air", ""};
 }
 
 void TestSimProcess::badCommandLine()

@@ -18,22 +18,6 @@ std::string withoutSpaces(std::string_view text)
     return result;
 }
 
-std::string escaped(std::string_view text)
-{
-    std::string result;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '\\') {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            result += code;
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
 // Where the value starts in the raw line: after the fourth character that is
 // not a space ("AT" and the two letters of the command).
 std::size_t valueStart(std::string_view raw)
@@ -59,16 +43,37 @@ std::optional<CommandLine> parseCommandLine(std::string_view raw)
     return CommandLine{text.substr(2, 2), text.substr(4)};
 }
 
+std::string escapedBytes(std::string_view bytes)
+{
+    std::string result;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '\\') {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            result += code;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string hiddenValueMarker(std::size_t count, bool allHexDigits)
+{
+    return "<" + std::to_string(count) + (allHexDigits ? " hex digits hidden>" : " characters hidden>");
+}
+
 std::string recordableText(std::string_view raw)
 {
     const std::optional<CommandLine> command = parseCommandLine(raw);
     if (!command || command->name != "KY")
-        return escaped(raw);
+        return escapedBytes(raw);
     const std::size_t start = valueStart(raw);
     const std::string value = withoutSpaces(raw.substr(start));
-    std::string text = escaped(raw.substr(0, start));
+    std::string text = escapedBytes(raw.substr(0, start));
     if (!value.empty())
-        text += "<" + std::to_string(value.size()) + (isHexDigits(value) ? " hex digits hidden>" : " characters hidden>");
+        text += hiddenValueMarker(value.size(), isHexDigits(value));
     return text;
 }
 

@@ -22,4 +22,13 @@ std::optional<CommandLine> parseCommandLine(std::string_view raw);
 // so that no digit of a network key ever leaves the modem.
 std::string recordableText(std::string_view raw);
 
+// Bytes as a record shows them: control and non-ASCII bytes, and the
+// backslash itself, as \xNN, so that a reader can always turn them back.
+std::string escapedBytes(std::string_view bytes);
+
+// What a record shows in place of a key value of `count` characters (spaces
+// not counted): "<32 hex digits hidden>", or "<N characters hidden>" when
+// they are not all hexadecimal digits.
+std::string hiddenValueMarker(std::size_t count, bool allHexDigits);
+
 } // namespace vandrel::tools::sim

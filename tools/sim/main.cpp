@@ -11,8 +11,10 @@
 #include "state_file.h"
 
 #include <cstdio>
+#include <chrono>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vandrel::tools::sim;
@@ -96,6 +98,11 @@ int main(int argc, char* argv[])
         if (const std::string timingError = timing.open(options.timingPath); !timingError.empty())
             return fail(timingError);
     }
+    RecordFile air;
+    if (!options.airPath.empty()) {
+        if (const std::string airError = air.open(options.airPath); !airError.empty())
+            return fail(airError);
+    }
 
     auto store = [statePath](const ModemParameters& parameters) {
         const std::string storeError = storeState(statePath, parameters);
@@ -103,7 +110,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "vandrel-sim: ATWR failed: %s\n", storeError.c_str());
         return storeError.empty();
     };
-    Modem modem(start, Modem::Faults{options.errorOn, options.silentOn}, store, Modem::Clock::now());
+    Modem::Faults faults{options.errorOn, options.silentOn, {}};
+    for (const auto& [name, ms] : options.lateOnMs)
+        faults.lateOn[name] = std::chrono::milliseconds(ms);
+    Modem modem(start, std::move(faults), store, Modem::Clock::now());
 
     LoopSettings settings;
     settings.split = options.split;
@@ -115,11 +125,12 @@ int main(int argc, char* argv[])
     settings.rxFifo = static_cast<std::size_t>(options.rxFifo);
     settings.airFlood = options.airFlood;
     settings.airStart = std::chrono::milliseconds(options.airStartMs);
+    settings.radioLines = std::chrono::milliseconds(options.radioLinesMs);
 
     std::printf("COM%d %s\n", link.number(), port.slavePath().c_str());
     std::fflush(stdout);
 
-    SimLoop loop(port, modem, record, timing, settings);
+    SimLoop loop(port, modem, record, timing, air, settings);
     const LoopResult result = loop.run(signalFd);
     port.close();
     link.remove();

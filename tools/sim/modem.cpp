@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "hex_text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vandrel::tools::sim {
@@ -12,6 +13,12 @@ namespace {
 // Longer command lines are answered "ERROR"; the module's buffer is small too.
 constexpr std::size_t kMaxLineLength = 80;
 constexpr std::size_t kMaxKeyDigits = 32;
+// The most RF data one packet of the module carries; a longer stream of
+// serial data goes out in packets of this size.
+constexpr std::size_t kMaxPacketBytes = 100;
+// The module's factory packetization time-out RO, in character times: data in
+// transparent mode goes on the air after this much silence on the serial line.
+constexpr long long kPacketizationCharacters = 3;
 
 const std::string kOk = "OK\r";
 
@@ -37,7 +44,12 @@ void Modem::receive(std::string_view bytes, bool atLineRate, TimePoint now)
     if (bytes.empty())
         return;
     if (!atLineRate) {
-        plusCount_ = 0;
+        // The module's receiver turns them into other bytes: in transparent
+        // mode those are data like any other, and break an escape sequence.
+        if (!commandMode_) {
+            releaseHeldPlusses(now);
+            pendingAir_.garbled += bytes.size();
+        }
         lastInput_ = now;
         return;
     }
@@ -54,6 +66,11 @@ void Modem::advance(TimePoint now)
 {
     if (!commandMode_ && plusCount_ == 3 && now - lastInput_ >= guardTime())
         enterCommandMode(lastInput_ + guardTime());
+    // One or two '+' whose sequence can no longer be complete in time are data.
+    if (!commandMode_ && plusCount_ > 0 && plusCount_ < 3 && now - firstPlus_ >= guardTime())
+        releaseHeldPlusses(now);
+    if (airPending() && now - lastInput_ >= packetizationTimeout())
+        sendAirPacket(lastInput_ + packetizationTimeout());
     if (commandMode_ && now >= commandDeadline_)
         leaveCommandMode();
 }
@@ -62,9 +79,15 @@ std::optional<Modem::TimePoint> Modem::nextDeadline() const
 {
     if (commandMode_)
         return commandDeadline_;
+    std::optional<TimePoint> next;
+    const auto earliest = [&next](TimePoint at) { next = next ? std::min(*next, at) : at; };
     if (plusCount_ == 3)
-        return lastInput_ + guardTime();
-    return std::nullopt;
+        earliest(lastInput_ + guardTime());
+    else if (plusCount_ > 0)
+        earliest(firstPlus_ + guardTime());
+    if (airPending())
+        earliest(lastInput_ + packetizationTimeout());
+    return next;
 }
 
 std::vector<Modem::Output> Modem::takeOutput()
@@ -77,9 +100,16 @@ std::vector<Modem::Handled> Modem::takeHandled()
     return std::exchange(handled_, {});
 }
 
+std::vector<Modem::AirPacket> Modem::takeAir()
+{
+    return std::exchange(air_, {});
+}
+
 // In data mode every byte goes to the radio; only "+++" with silence of the
 // guard time before it, its three characters within the guard time, and then
-// silence again (checked by advance) opens command mode.
+// silence again (checked by advance) opens command mode. The module holds the
+// '+' of a sequence in the making back and sends them only once the sequence
+// has failed; a valid sequence never reaches the air.
 void Modem::dataByte(char c, TimePoint now)
 {
     if (c == '+') {
@@ -88,12 +118,14 @@ void Modem::dataByte(char c, TimePoint now)
             return;
         }
         if (now - lastInput_ >= guardTime()) {
+            releaseHeldPlusses(now);
             plusCount_ = 1;
             firstPlus_ = now;
             return;
         }
     }
-    plusCount_ = 0;
+    releaseHeldPlusses(now);
+    toAir(std::string_view(&c, 1), now);
 }
 
 void Modem::commandByte(char c, TimePoint now)
@@ -118,11 +150,12 @@ void Modem::handleLine(TimePoint now)
     std::optional<std::string> reply;
     if (command && !lineOverflow_ && !faults_.errorOn.contains(command->name))
         reply = execute(command->name, command->value);
+    const TimePoint answerAt = answerTime(command ? command->name : std::string(), now);
     if (!reply) {
-        send("ERROR\r");
+        send("ERROR\r", answerAt);
         return;
     }
-    send(*reply);
+    send(*reply, answerAt);
     // Only a valid command keeps the module in command mode.
     commandDeadline_ = now + std::chrono::milliseconds(parameters_.ct * 100ULL);
     if (command->name == "CN")
@@ -165,13 +198,16 @@ std::optional<std::string> Modem::execute(const std::string& name, const std::st
 
 void Modem::enterCommandMode(TimePoint at)
 {
+    // Data that came before the sequence goes out; the sequence itself does not.
+    if (airPending())
+        sendAirPacket(at);
     plusCount_ = 0;
     commandMode_ = true;
     line_.clear();
     lineOverflow_ = false;
     // The third '+' was the last byte before the guard time.
     handled_.push_back(Handled{"+++", lastInput_});
-    send(kOk);
+    send(kOk, answerTime("+++", at));
     commandDeadline_ = at + std::chrono::milliseconds(parameters_.ct * 100ULL);
 }
 
@@ -194,9 +230,47 @@ void Modem::applyBaudCode()
     output_.push_back(Output{{}, static_cast<int>(lineBaudCode_)});
 }
 
-void Modem::send(std::string bytes)
+void Modem::send(std::string bytes, TimePoint notBefore)
 {
-    output_.push_back(Output{std::move(bytes), -1});
+    output_.push_back(Output{std::move(bytes), -1, false, notBefore});
+}
+
+// A command named in lateOn is carried out when it arrives, like any other;
+// only its answer waits.
+Modem::TimePoint Modem::answerTime(const std::string& name, TimePoint now) const
+{
+    const auto late = faults_.lateOn.find(name);
+    return late == faults_.lateOn.end() ? now : now + late->second;
+}
+
+std::chrono::nanoseconds Modem::packetizationTimeout() const
+{
+    // Start bit, 8 data bits, stop bit per character.
+    return std::chrono::nanoseconds(kPacketizationCharacters * 10'000'000'000LL / bitsPerSecond(lineBaudCode_));
+}
+
+void Modem::toAir(std::string_view bytes, TimePoint now)
+{
+    pendingAir_.bytes += bytes;
+    while (pendingAir_.bytes.size() >= kMaxPacketBytes) {
+        AirPacket full{pendingAir_.bytes.substr(0, kMaxPacketBytes), pendingAir_.garbled, now};
+        pendingAir_.bytes.erase(0, kMaxPacketBytes);
+        pendingAir_.garbled = 0;
+        air_.push_back(std::move(full));
+    }
+}
+
+void Modem::releaseHeldPlusses(TimePoint now)
+{
+    if (plusCount_ > 0)
+        toAir(std::string(static_cast<std::size_t>(plusCount_), '+'), now);
+    plusCount_ = 0;
+}
+
+void Modem::sendAirPacket(TimePoint at)
+{
+    pendingAir_.at = at;
+    air_.push_back(std::exchange(pendingAir_, {}));
 }
 
 } // namespace vandrel::tools::sim

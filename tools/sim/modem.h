@@ -4,7 +4,9 @@
 #include "modem_parameters.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +24,9 @@ public:
     struct Faults {
         std::set<std::string> errorOn;  // answered "ERROR\r", not carried out
         std::set<std::string> silentOn; // not carried out and not answered
+        // Carried out at once but answered this much later; "+++" names the
+        // escape sequence, whose "OK" then comes this long after the guard time.
+        std::map<std::string, std::chrono::milliseconds> lateOn;
     };
 
     // Called by ATWR with the values to keep; false makes ATWR answer "ERROR".
@@ -34,6 +39,17 @@ public:
         std::string bytes;
         int newBaudCode = -1;
         bool fromAir = false; // data from the radio (noise, a flood), not an answer
+        TimePoint notBefore{}; // a late answer: nothing of it goes out before this time
+    };
+
+    // What the modem transmits on the air, one packet at a time: the bytes
+    // that came at its own rate in transparent mode and were no part of a
+    // valid escape sequence, and apart from them how many came at another
+    // rate (the module's receiver makes noise of them, and sends that).
+    struct AirPacket {
+        std::string bytes;
+        std::size_t garbled = 0;
+        TimePoint at{}; // when the packet went out
     };
 
     // A command the modem handled: its recordable text (see recordableText)
@@ -55,11 +71,16 @@ public:
     void advance(TimePoint now);
 
     // When advance next has something to do; empty when only bytes can wake it.
+    // Besides command mode, that is a "+++" waiting for its guard time, a
+    // started escape sequence that can no longer complete, and a packet
+    // waiting for the packetization time-out.
     std::optional<TimePoint> nextDeadline() const;
 
     std::vector<Output> takeOutput();
     // Every command handled since the last call, "+++" included.
     std::vector<Handled> takeHandled();
+    // The packets sent on the air since the last call.
+    std::vector<AirPacket> takeAir();
 
     bool inCommandMode() const { return commandMode_; }
     const ModemParameters& parameters() const { return parameters_; }
@@ -73,7 +94,13 @@ private:
     void enterCommandMode(TimePoint at);
     void leaveCommandMode();
     void applyBaudCode();
-    void send(std::string bytes);
+    void send(std::string bytes, TimePoint notBefore = {});
+    TimePoint answerTime(const std::string& name, TimePoint now) const;
+    std::chrono::nanoseconds packetizationTimeout() const;
+    void toAir(std::string_view bytes, TimePoint now);
+    void releaseHeldPlusses(TimePoint now);
+    bool airPending() const { return !pendingAir_.bytes.empty() || pendingAir_.garbled > 0; }
+    void sendAirPacket(TimePoint at);
 
     ModemParameters parameters_;
     Faults faults_;
@@ -81,13 +108,15 @@ private:
     unsigned lineBaudCode_;        // the rate the serial side runs at, once queued output has gone
     TimePoint lastInput_;          // the last byte received at any speed
     TimePoint firstPlus_{};
-    int plusCount_ = 0;            // 3: "+++" seen, waiting for the guard time after it
+    int plusCount_ = 0;            // '+' held back as a possible escape sequence; 3: waiting for the guard time after it
     bool commandMode_ = false;
     TimePoint commandDeadline_{};
     std::string line_;             // the command line typed so far
     bool lineOverflow_ = false;
     std::vector<Output> output_;
     std::vector<Handled> handled_;
+    AirPacket pendingAir_;         // collected for the next packet
+    std::vector<AirPacket> air_;
 };
 
 } // namespace vandrel::tools::sim

@@ -27,17 +27,31 @@ char garbled(char c)
     return static_cast<char>((static_cast<unsigned char>(c) * 7u ^ 0x5Au) | 0x80u);
 }
 
+// On CLOCK_MONOTONIC, which every process on the machine shares (steady_clock is that clock).
+long long nanoseconds(SimLoop::TimePoint at)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+// More than this waiting to go out to the client, and a radio line finds the
+// modem's buffer full and is lost, so that a period shorter than a line's time
+// on the wire cannot pile up without end.
+constexpr std::size_t kMaxWaitingBytes = 256;
+
 } // namespace
 
-SimLoop::SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing,
+SimLoop::SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing, RecordFile& air,
                  const LoopSettings& settings)
     : port_(port)
     , modem_(modem)
     , record_(record)
     , timing_(timing)
+    , air_(air)
     , settings_(settings)
     , baudCode_(modem.parameters().bd)
     , random_(settings.seed)
+    // Its own stream, so that adding noise does not change the lines.
+    , radio_(settings.seed ^ 0x9E3779B97F4A7C15ULL)
 {
 }
 
@@ -46,6 +60,15 @@ LoopResult SimLoop::run(int signalFd)
     LoopResult result;
     nextNoise_ = Clock::now();
     airStartAt_ = nextNoise_ + settings_.airStart;
+    nextRadioLine_ = nextNoise_ + settings_.radioLines;
+    // What the modem sent on the air up to the end goes into the record too.
+    const auto finish = [this](LoopResult& result) -> LoopResult& {
+        const TimePoint now = Clock::now();
+        modem_.advance(now);
+        for (const Modem::AirPacket& packet : modem_.takeAir())
+            recordAir(packet);
+        return result;
+    };
     for (;;) {
         TimePoint now = Clock::now();
         modem_.advance(now);
@@ -53,13 +76,14 @@ LoopResult SimLoop::run(int signalFd)
         if (settings_.noise && now >= nextNoise_)
             makeNoise(now);
         makeFlood(now);
+        makeRadioLine(now);
         sendPending(now, result.error);
         if (!result.error.empty())
-            return result;
+            return finish(result);
         if (vanishing_ && queue_.empty() && received_.empty()) {
             letClientRead(signalFd);
             result.vanished = true;
-            return result;
+            return finish(result);
         }
 
         std::array<pollfd, 2> fds{{{port_.masterFd(), POLLIN, 0}, {signalFd, POLLIN, 0}}};
@@ -75,17 +99,17 @@ LoopResult SimLoop::run(int signalFd)
             if (errno == EINTR)
                 continue;
             result.error = std::string("poll: ") + std::strerror(errno);
-            return result;
+            return finish(result);
         }
         if (fds[1].revents != 0)
-            return result;
+            return finish(result);
         now = Clock::now();
         if (fds[0].revents & POLLOUT)
             blocked_ = false;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
             readInput(now, result.error);
         if (!result.error.empty())
-            return result;
+            return finish(result);
     }
 }
 
@@ -93,12 +117,11 @@ void SimLoop::collect(TimePoint now)
 {
     for (Modem::Output& item : modem_.takeOutput())
         enqueue(std::move(item), now);
+    for (const Modem::AirPacket& packet : modem_.takeAir())
+        recordAir(packet);
     for (const Modem::Handled& command : modem_.takeHandled()) {
         writeTiming(command.receivedAt, "command", command.text);
-        if (record_.isOpen() && !record_.append(command.text) && !recordFailed_) {
-            recordFailed_ = true;
-            std::fprintf(stderr, "vandrel-sim: cannot write to the record: %s\n", std::strerror(errno));
-        }
+        append(record_, command.text, "record");
         if (settings_.vanishAfter > 0 && ++handledCount_ >= settings_.vanishAfter)
             vanishing_ = true;
     }
@@ -143,6 +166,11 @@ void SimLoop::sendPending(TimePoint now, std::string& error)
             queue_.pop_front();
             continue;
         }
+        if (sentOfFront_ == 0 && front.notBefore > now)
+            break; // a late answer
+        // A line that was quiet until a late answer starts sending then.
+        if (sentOfFront_ == 0)
+            wireClock_ = std::max(wireClock_, front.notBefore);
         if (settings_.split && now < nextSplitByte_)
             break;
         std::size_t count = settings_.split ? 1 : std::string::npos;
@@ -234,6 +262,26 @@ void SimLoop::makeFlood(TimePoint now)
     enqueue(Modem::Output{std::move(bytes), -1, true}, now);
 }
 
+// Other stations send whenever they like. In command mode the module takes
+// nothing from the air (what arrives then is lost to it, not held back), so
+// the lines stop there; in the guard time around "+++" it is still in
+// transparent mode and passes them on. A line goes behind whatever waits to
+// be sent, so it never cuts an answer in two.
+void SimLoop::makeRadioLine(TimePoint now)
+{
+    if (settings_.radioLines.count() == 0 || now < nextRadioLine_)
+        return;
+    std::size_t waiting = 0;
+    for (const Modem::Output& item : queue_)
+        waiting += item.bytes.size();
+    if (!modem_.inCommandMode() && waiting <= kMaxWaitingBytes)
+        enqueue(Modem::Output{radio_.nextLine(), -1, true}, now);
+    // Lines that fell due while the loop was busy elsewhere are not made up for.
+    nextRadioLine_ += settings_.radioLines;
+    if (nextRadioLine_ <= now)
+        nextRadioLine_ = now + settings_.radioLines;
+}
+
 void SimLoop::enqueue(Modem::Output item, TimePoint now)
 {
     // A line that was quiet starts sending now, not in the past.
@@ -249,17 +297,31 @@ SimLoop::Clock::duration SimLoop::byteTime() const
                                                        bitsPerSecond(baudCode_));
 }
 
-// steady_clock is CLOCK_MONOTONIC, which every process on the machine shares,
-// so a client can set these times beside its own.
+// A client can set these times beside its own (see nanoseconds).
 void SimLoop::writeTiming(TimePoint at, const char* what, const std::string& text)
 {
     if (!timing_.isOpen())
         return;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-    if (!timing_.append(std::to_string(ns) + " " + what + " " + text) && !recordFailed_) {
+    append(timing_, std::to_string(nanoseconds(at)) + " " + what + " " + text, "timing record");
+}
+
+void SimLoop::append(RecordFile& file, const std::string& line, const char* name)
+{
+    if (file.isOpen() && !file.append(line) && !recordFailed_) {
         recordFailed_ = true;
-        std::fprintf(stderr, "vandrel-sim: cannot write to the timing record: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "vandrel-sim: cannot write to the %s: %s\n", name, std::strerror(errno));
     }
+}
+
+void SimLoop::recordAir(const Modem::AirPacket& packet)
+{
+    if (!air_.isOpen())
+        return;
+    const std::string time = std::to_string(nanoseconds(packet.at));
+    if (!packet.bytes.empty())
+        append(air_, time + " data " + airText_.take(packet.bytes), "air record");
+    if (packet.garbled > 0)
+        append(air_, time + " garbled " + std::to_string(packet.garbled), "air record");
 }
 
 std::optional<SimLoop::Clock::duration> SimLoop::pollTimeout(TimePoint now) const
@@ -269,6 +331,8 @@ std::optional<SimLoop::Clock::duration> SimLoop::pollTimeout(TimePoint now) cons
         due.push_back(*deadline);
     if (!queue_.empty() && !blocked_) {
         TimePoint next = settings_.split ? nextSplitByte_ : now;
+        if (sentOfFront_ == 0)
+            next = std::max(next, queue_.front().notBefore);
         if (settings_.paced)
             next = std::max(next, wireClock_ + byteTime());
         due.push_back(next);
@@ -282,6 +346,8 @@ std::optional<SimLoop::Clock::duration> SimLoop::pollTimeout(TimePoint now) cons
         due.push_back(std::max(now, airStartAt_));
     if (settings_.noise)
         due.push_back(nextNoise_);
+    if (settings_.radioLines.count() > 0)
+        due.push_back(nextRadioLine_);
     if (due.empty())
         return std::nullopt;
     // To the nanosecond: a guard time or a paced byte that came up to a

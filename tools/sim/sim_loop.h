@@ -1,7 +1,9 @@
 #pragma once
 // The simulator's event loop: carries bytes between the pseudo-terminal and the modem, on time.
 
+#include "air_text.h"
 #include "modem.h"
+#include "radio_traffic.h"
 #include "sim_options.h"
 
 #include <chrono>
@@ -25,6 +27,7 @@ struct LoopSettings {
     std::size_t rxFifo = 0;    // paced: the client's receiver hands on this many bytes at a time; 0 = each
     AirFlood airFlood = AirFlood::None;
     std::chrono::milliseconds airStart{0}; // from the start of run() to the flood
+    std::chrono::milliseconds radioLines{0}; // period of the data lines from other stations; 0 = none
 };
 
 struct LoopResult {
@@ -41,8 +44,10 @@ public:
     static constexpr std::chrono::milliseconds kSplitGap{4};
 
     // `timing`, when open, gets one line per answer sent and command
-    // received: "<nanoseconds> reply|command <recordable text>".
-    SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing,
+    // received: "<nanoseconds> reply|command <recordable text>". `air`, when
+    // open, one line per packet the modem transmits: "<nanoseconds> data
+    // <text>" (see AirText) and "<nanoseconds> garbled <count>".
+    SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing, RecordFile& air,
             const LoopSettings& settings);
 
     // Runs until a byte arrives on signalFd, the port vanishes, or an error.
@@ -57,9 +62,13 @@ private:
     void deliver(TimePoint now, std::string& error);
     void makeNoise(TimePoint now);
     void makeFlood(TimePoint now);
+    void makeRadioLine(TimePoint now);
+    void recordAir(const Modem::AirPacket& packet);
     Clock::duration byteTime() const;
     // `text` is recordable already (see recordableText).
     void writeTiming(TimePoint at, const char* what, const std::string& text);
+    // Appends a line to an open record; says once on stderr when that fails.
+    void append(RecordFile& file, const std::string& line, const char* name);
     // How long to sleep until something falls due; empty for "until a byte comes".
     std::optional<Clock::duration> pollTimeout(TimePoint now) const;
     void letClientRead(int signalFd) const;
@@ -68,6 +77,7 @@ private:
     Modem& modem_;
     RecordFile& record_;
     RecordFile& timing_;
+    RecordFile& air_;
     LoopSettings settings_;
     unsigned baudCode_;               // the rate of the bytes now going out and coming in
     std::deque<Modem::Output> queue_; // still to send
@@ -88,6 +98,9 @@ private:
     TimePoint airStartAt_{};
     unsigned floodCount_ = 0;
     std::mt19937_64 random_;
+    RadioTraffic radio_;
+    TimePoint nextRadioLine_{};
+    AirText airText_;
     int handledCount_ = 0;
     bool vanishing_ = false;
     bool recordFailed_ = false;

@@ -14,6 +14,7 @@ namespace vandrel::tools::sim {
 namespace {
 
 constexpr int kMaxCom = 50; // the program lists no port above COM50
+constexpr int kMaxLateMs = 3600000; // an hour: as good as never
 
 std::optional<std::uint64_t> parseDecimal(const std::string& text)
 {
@@ -45,6 +46,28 @@ std::string takeCommandName(const std::string& text, std::set<std::string>& targ
         !std::isalnum(static_cast<unsigned char>(name[1])))
         return "'" + text + "' is not a two-letter command such as CH";
     target.insert(name);
+    return {};
+}
+
+// "CH:500" or "+++:1500": the answer to ATCH, or the "OK" to "+++", that many ms late.
+std::string takeLateOn(const std::string& text, std::map<std::string, int>& target)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return "'" + text + "' is not COMMAND:MS such as CH:500 or +++:1500";
+    const std::string name = text.substr(0, colon);
+    std::set<std::string> names;
+    if (name != "+++") {
+        if (std::string error = takeCommandName(name, names); !error.empty())
+            return error;
+    } else {
+        names.insert(name);
+    }
+    int ms = 0;
+    if (std::string error = takeNumber(text.substr(colon + 1), false, 1, kMaxLateMs, ms); !error.empty())
+        return error;
+    if (!target.emplace(*names.begin(), ms).second)
+        return *names.begin() + " is named twice";
     return {};
 }
 
@@ -91,6 +114,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         {"--air-flood", [&](const std::string& v) { return takeAirFlood(v, o.airFlood); }},
         {"--rx-fifo", [&](const std::string& v) { return takeNumber(v, false, 1, 64, o.rxFifo); }},
         {"--air-start-ms", [&](const std::string& v) { return takeNumber(v, false, 0, INT32_MAX, o.airStartMs); }},
+        {"--radio-lines", [&](const std::string& v) { return takeNumber(v, false, 1, INT32_MAX, o.radioLinesMs); }},
+        {"--late-on", [&](const std::string& v) { return takeLateOn(v, o.lateOnMs); }},
+        {"--air", [&](const std::string& v) { return takeText(v, o.airPath); }},
     };
     const std::map<std::string, bool*> flags{
         {"--noise", &o.noise}, {"--split", &o.split}, {"--paced", &o.paced}, {"--help", &o.help}, {"-h", &o.help}};
@@ -126,6 +152,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
     for (const std::string& name : o.errorOn)
         if (o.silentOn.contains(name))
             parsed.error = "--error-on and --silent-on both name " + name;
+    for (const auto& [name, ms] : o.lateOnMs)
+        if (o.silentOn.contains(name))
+            parsed.error = "--late-on and --silent-on both name " + name;
     return parsed;
 }
 
@@ -145,8 +174,10 @@ and prints "COM<n> <device>" when it is ready.
   --guard-ms N       start guard time GT in ms (2..3300)
   --error-on XX      answer ERROR to command ATXX (repeatable)
   --silent-on XX     never answer command ATXX (repeatable)
+  --late-on XX:MS    carry out ATXX at once but answer it MS ms late; "+++:MS" delays the
+                     "OK" to "+++" (repeatable)
   --noise            now and then send a few random bytes (never CR) while idle
-  --seed N           seed of the noise
+  --seed N           seed of the noise and the radio lines
   --split            send replies one byte at a time, a few ms apart
   --vanish-after N   after N commands ("+++" included) close the port and exit
   --paced            send every byte in its time on the wire (10 bits at the line rate)
@@ -155,6 +186,11 @@ and prints "COM<n> <device>" when it is ready.
   --air-flood KIND   in data mode, data from the air at the line's full rate:
                      "lines" (numbered, CR-terminated) or "bytes" (no CR); implies --paced
   --air-start-ms MS  begin the flood MS after start (default 0)
+  --radio-lines MS   in transparent mode, a data line from other stations every MS ms
+                     (scores, now and then an empty line; seeded by --seed)
+  --air FILE         append what the modem transmits: "<ns> data <text>" per packet of
+                     bytes received at its rate in transparent mode (keys hidden), and
+                     "<ns> garbled <count>" for bytes received at another rate
   --timing FILE      append "<ns> reply|command <text>" per answer sent and command
                      received, on the CLOCK_MONOTONIC clock (keys hidden)
   -h, --help         show this text

@@ -2,6 +2,7 @@
 // The command line of vandrel-sim.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@ struct SimOptions {
     std::string recordPath;   // empty = no record
     std::set<std::string> errorOn;
     std::set<std::string> silentOn;
+    std::map<std::string, int> lateOnMs; // command (or "+++") -> how late its answer comes
     bool noise = false;
     std::optional<std::uint64_t> seed;
     bool split = false;
@@ -30,6 +32,8 @@ struct SimOptions {
     int rxFifo = 0;           // paced: bytes handed to the client at a time; 0 = each at once
     AirFlood airFlood = AirFlood::None;
     int airStartMs = 0;       // the flood begins this long after start
+    int radioLinesMs = 0;     // a data line from the air this often in transparent mode; 0 = none
+    std::string airPath;      // empty = no record of what goes on the air
     // Start values that win over the stored ones.
     std::optional<unsigned> baudCode;
     std::optional<unsigned> channel;
