@@ -76,16 +76,15 @@ constexpr int kGuardMs = 40;
 // come within milliseconds, but the soak also runs under a sanitizer.
 constexpr int kSilenceMs = 256 + 100;
 constexpr int kAnswerMs = 800;
-// The modem may stay in command mode this long (a factory reset brings back
-// the module's own 10 s).
+// The modem's command-mode time-out, the module's own.
 constexpr int kModeMs = 10000;
 constexpr int kReadWithinMs = 3 * kTickMs + 2 * kSilenceMs + 3 * kAnswerMs;
 // A write that fails waits for its time-out and leaves command mode.
 constexpr int kWriteWithinMs = kSilenceMs + 256 + 12 * kAnswerMs;
-// The modem's command-mode time-out CT, set to 0.8 s in its stored values
-// (the module's own is 10 s): after a refused command it leaves command mode
-// by itself within that time, and a second write can find it again.
-constexpr int kCommandModeMs = 800 + kGuardMs + 100;
+// The longest a sequence may keep the link busy: the wait for a modem that
+// may still be in command mode, the silence before "+++", its answer, a dozen
+// answers, the time-out of one and the leave after it, and a handshake.
+constexpr int kBusyWithinMs = kModeMs + kSilenceMs + 256 + 14 * kAnswerMs + 3 * kTickMs;
 
 // The values the program writes, as the state file keeps them.
 struct Stored {
@@ -161,7 +160,9 @@ private:
     i18n::TranslationStore texts_;
 };
 
-const char* const kCommands[] = {"PL", "CH", "KY", "EE", "BD", "WR", "CN"};
+const char* const kCommands[] = {"PL", "CH", "KY", "EE", "BD", "WR", "CN", "+++"};
+// Late answers: some within the program's time-out, some beyond it.
+const int kLateMs[] = {100, 300, 600, 1200, 2500};
 
 class Soak {
 public:
@@ -172,9 +173,10 @@ public:
         // COM2 stands for no device: a click on it closes COM1 and fails to
         // open, which parks the link so that the next click on COM1 is fresh.
         QFile::link(dir_.path() + QStringLiteral("/no-such-device"), data_ + QStringLiteral("ports/com2"));
-        ModemParameters factory;
-        factory.ct = 8;
-        storeParameters(statePath(), factory);
+        // The modem's own command-mode time-out (10 s), which the link
+        // relies on: a command after a time-out of ours must still find the
+        // modem in command mode.
+        storeParameters(statePath(), ModemParameters{});
         link_.setDataFolder(data_);
         link_.setTimings({kTickMs, kSilenceMs, kAnswerMs, 256 + kAnswerMs, kModeMs});
         link_.start();
@@ -209,16 +211,32 @@ public:
     QStringList violations;
     int usabilityFailures = 0, secondClicks = 0;
     int reads = 0, writes = 0, savedWrites = 0, refusedWrites = 0, stalledWrites = 0, stalledReads = 0;
-    int vanished = 0, notFound = 0;
+    int vanished = 0, notFound = 0, timedOut = 0;
+    int busyPastTimeOut = 0, mixtures = 0;
+    qint64 airBytes = 0, garbledBytes = 0;
     std::vector<double> cpuPerCycleMs, rssMiB;
 
 private:
     QString statePath() const { return dir_.path() + QStringLiteral("/state.ini"); }
+    QString airPath() const { return dir_.path() + QStringLiteral("/air.txt"); }
+    // What the modems transmitted so far: the program's bytes at the modem's
+    // rate, and apart from them the bytes of probes at the wrong rate.
+    void countAir()
+    {
+        const tools::test::AirRecord air = tools::test::readAirRecord(airPath());
+        if (!air.valid && QFile::exists(airPath()))
+            violations.append(QStringLiteral("the air record cannot be read"));
+        airBytes += air.data().size();
+        if (!air.data().isEmpty())
+            violations.append(QStringLiteral("on the air (%1): %2").arg(faults_, QString::fromLatin1(air.data())));
+        garbledBytes += air.garbled();
+        QFile::remove(airPath());
+    }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
     void park();
     void startSim(const QStringList& faults);
-    enum class Read { Shown, NotFound, Lost, Stalled };
+    enum class Read { Shown, NotFound, Lost, TimedOut, Stalled };
     Read clickAndRead();
     Read waitForRead(int withinMs);
     // Chooses changes in the groups; true when one is pending.
@@ -258,7 +276,8 @@ void Soak::startSim(const QStringList& faults)
     if (sim_)
         sim_->stop(SIGTERM);
     sim_ = std::make_unique<SimProcess>(QStringList{"--com", "1", "--ports-dir", data_ + "ports", "--state",
-                                                    statePath(), "--guard-ms", QString::number(kGuardMs)} +
+                                                    statePath(), "--guard-ms", QString::number(kGuardMs), "--air",
+                                                    airPath()} +
                                         faults);
     if (!sim_->ready()) {
         std::fprintf(stderr, "soak: vandrel-sim did not start\n");
@@ -281,7 +300,7 @@ Soak::Read Soak::waitForRead(int withinMs)
     if (view_.infos.size() > infos)
         return Read::NotFound;
     if (view_.errors.size() > errors)
-        return Read::Lost;
+        return port_.isOpen() ? Read::TimedOut : Read::Lost;
     return done < 0 ? Read::Stalled : Read::Shown;
 }
 
@@ -383,6 +402,8 @@ void Soak::writeAndCheck(bool preset, int cycleNumber, int quietMs)
         ++refusedWrites; // or the port was lost
     }
     const Stored now = readStored(statePath());
+    if ((now != old && now != claimed) || (saved && now != claimed))
+        ++mixtures;
     if (now != old && now != claimed)
         violations.append(QStringLiteral("cycle %1 (%5): stored %2, neither the old %3 nor the written %4")
                               .arg(cycleNumber)
@@ -401,16 +422,21 @@ int Soak::cycle(int number)
     // This cycle's faults, all drawn from the seed.
     QStringList faults{"--seed", QString::number(random_() % 1000000)};
     const int kind = pick(100);
-    if (kind < 25)
+    if (kind < 20)
         faults << "--error-on" << kCommands[pick(7)];
-    else if (kind < 35)
-        faults << "--silent-on" << kCommands[pick(7)];
-    else if (kind < 45)
+    else if (kind < 30)
+        faults << "--silent-on" << kCommands[pick(8)];
+    else if (kind < 38)
         faults << "--noise";
-    else if (kind < 55)
+    else if (kind < 46)
         faults << "--split";
-    else if (kind < 70)
+    else if (kind < 58)
         faults << "--vanish-after" << QString::number(1 + pick(14));
+    else if (kind < 80)
+        faults << "--late-on" << QStringLiteral("%1:%2").arg(QLatin1String(kCommands[pick(8)])).arg(kLateMs[pick(5)]);
+    // Radio traffic from the other stations in half the cycles.
+    if (chance(0.5))
+        faults << "--radio-lines" << QString::number(30 + pick(300));
     if (chance(0.15)) {
         if (sim_)
             sim_->stop(SIGTERM);
@@ -427,20 +453,31 @@ int Soak::cycle(int number)
         const int refusedBefore = refusedWrites;
         if (preset || chooseChanges()) {
             writeAndCheck(preset, number);
-            // Told that the modem refused a command, the user gives that
-            // change up, keeps or takes back the others, perhaps chooses
-            // another, and saves again once the modem has left command mode
-            // by itself.
+            // Told that the modem refused a command (or did not answer),
+            // the user gives that change up, keeps or takes back the others,
+            // perhaps chooses another, and saves again at once.
             if (refusedWrites > refusedBefore && port_.isOpen() && chance(0.8) && chooseAfterRefusal())
-                writeAndCheck(false, number, kCommandModeMs);
+                writeAndCheck(false, number);
         }
     } else if (read == Read::Stalled) {
         ++stalledReads;
     } else if (read == Read::NotFound) {
         ++notFound;
+    } else if (read == Read::TimedOut) {
+        ++timedOut;
     } else {
         ++vanished;
     }
+
+    // Whatever the faults, the link ends what it does within its time-outs.
+    if (runUntil([this] { return !link_.busy(); }, kBusyWithinMs) < 0) {
+        ++busyPastTimeOut;
+        violations.append(QStringLiteral("cycle %1 (%2): the link still busy after %3 ms")
+                              .arg(number)
+                              .arg(faults_)
+                              .arg(kBusyWithinMs));
+    }
+    countAir();
 
     // The check: a modem without faults, a fresh click reaches a read that
     // shows what is stored.
@@ -460,6 +497,7 @@ int Soak::cycle(int number)
                               .arg(check == Read::Shown ? QStringLiteral("other values") : QStringLiteral("nothing"),
                                    stored.text(), faults_));
     }
+    countAir();
     cpuPerCycleMs.push_back(cpuMs() - cpuStart);
     rssMiB.push_back(residentMiB());
     return 0;
@@ -506,14 +544,18 @@ int main(int argc, char* argv[])
         printInfo("soak.reads_stalled_by_faults", soak.stalledReads, "count"); // before or after a write
         printInfo("soak.modem_not_found_by_faults", soak.notFound, "count");
         printInfo("soak.port_lost_by_faults", soak.vanished, "count");
+        printInfo("soak.reads_timed_out_by_faults", soak.timedOut, "count");
         printInfo("soak.writes", soak.writes, "count");
         printInfo("soak.writes_saved", soak.savedWrites, "count");
         printInfo("soak.writes_refused", soak.refusedWrites, "count");
         printInfo("soak.writes_stalled", soak.stalledWrites, "count");
         printInfo("soak.checks_needing_a_second_click", soak.secondClicks, "count");
-        const qsizetype mixtures = soak.violations.size() - soak.usabilityFailures;
+        const int mixtures = soak.mixtures;
         printFigure("soak.stored_mixtures", double(mixtures), "count", "0", mixtures == 0);
         printFigure("soak.unusable_after_cycle", soak.usabilityFailures, "count", "0", soak.usabilityFailures == 0);
+        printFigure("soak.busy_past_time_out", soak.busyPastTimeOut, "count", "0", soak.busyPastTimeOut == 0);
+        printFigure("soak.program_bytes_on_air", double(soak.airBytes), "bytes", "0", soak.airBytes == 0);
+        printInfo("soak.probe_bytes_at_wrong_rate", double(soak.garbledBytes), "bytes");
         printInfo("soak.cpu_per_cycle_median", median(soak.cpuPerCycleMs), "ms");
         printFigure("soak.cpu_per_cycle_max", cpuMax, "ms", "< 250", cpuMax < 250);
         printInfo("soak.rss_after_10pct", rssAtTenth, "MiB");

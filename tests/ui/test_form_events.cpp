@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 using namespace vandrel::ui;
 
@@ -193,6 +195,9 @@ private slots:
     // nothing more goes to the modem.
     void closeStopsTheDialogueBeforeItsBox()
     {
+#ifdef _WIN32
+        QSKIP("needs a pseudo-terminal");
+#else
         QDir().mkpath(home.path() + "/Hollin");
         writeFile(home.path() + "/Hollin/Tarnfield", "not a folder");
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -222,6 +227,7 @@ private slots:
         QCOMPARE(QByteArray(buffer, int(std::max<ssize_t>(0, n))), QByteArray("+++"));
         ::close(master);
         QFile::remove(home.path() + "/Hollin/Tarnfield");
+#endif
     }
 
     // The error box of a failed start-up: "close application" and "restart
