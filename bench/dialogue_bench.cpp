@@ -109,7 +109,9 @@ int main(int argc, char* argv[])
     // Handshake and read, on COM2 and COM1 in turn: each is a fresh port click.
     QList<double> overheadMs, totalMs;
     QList<long long> clicks, shownAt;
-    const double allowanceMs = 2 * kTickMs + kGuardMs + kReadAnswerBytes * kByteMs;
+    // The read's "+++" waits for the silence after the last bit of the
+    // handshake's "ATCN" has left, so that "ATCN" on the wire is waited too.
+    const double allowanceMs = 2 * kTickMs + kGuardMs + (kReadAnswerBytes + 5) * kByteMs;
     for (int i = 0; i < runs; ++i) {
         runFor(kGuardMs + 100); // the modem wants silence before "+++"
         const long long clicked = monotonicNs();
