@@ -424,8 +424,15 @@ int Soak::cycle(int number)
     const int kind = pick(100);
     if (kind < 20)
         faults << "--error-on" << kCommands[pick(7)];
-    else if (kind < 30)
-        faults << "--silent-on" << kCommands[pick(8)];
+    else if (kind < 30) {
+        // vandrel-sim takes no --silent-on for "+++"; an "OK" an hour late
+        // is the same to the program.
+        const QString command = QLatin1String(kCommands[pick(8)]);
+        if (command == QLatin1String("+++"))
+            faults << "--late-on" << "+++:3600000";
+        else
+            faults << "--silent-on" << command;
+    }
     else if (kind < 38)
         faults << "--noise";
     else if (kind < 46)
