@@ -1,6 +1,7 @@
 // Fuzzes the settings file: values read from any INI text, and a write of one
 // key that must change that key's line only and read back as written, both
-// in memory and through the file on disk.
+// in memory and through the file on disk; the same file grown past the size
+// limit is neither read nor written.
 //
 // Input: the INI text. When it holds at least three NUL bytes, the three
 // fields after the last three of them are the section, key and value of the
@@ -13,6 +14,7 @@
 #include "app/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <stdexcept>
@@ -139,6 +141,21 @@ void run(const QByteArray& input)
 
     settings.writeString(section, key, value);
     FUZZ_CHECK(contentOf(path) == changed.value_or(text));
+
+    // One byte over the limit (the file made sparse, so that no megabyte is
+    // written) and it is neither read nor replaced, and the user is told why.
+    FUZZ_CHECK(QFile::resize(path, app::Settings::kMaxFileSize + 1));
+    FUZZ_CHECK(settings.readFile().status == app::FileStatus::TooLarge && settings.readFile().content.isEmpty());
+    FUZZ_CHECK(settings.readString(section, key, QStringLiteral("default")) == QStringLiteral("default"));
+    const auto textOf = [](const char* k) { return QString::fromLatin1(k) + QStringLiteral(" %1 %2"); };
+    FUZZ_CHECK(app::settingsReadRefusal(settings.readFile(), path, textOf).startsWith(QStringLiteral("IDS_231")));
+    bool refused = false;
+    try {
+        settings.writeString(section, key, value);
+    } catch (const app::SettingsWriteError&) {
+        refused = true;
+    }
+    FUZZ_CHECK(refused && QFileInfo(path).size() == app::Settings::kMaxFileSize + 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Fuzzes the translation file: any content is either refused with a reason or
 // parsed into sets that, written out again, read back as the same sets; and
-// the store that loads such a file into the window survives whatever it holds.
+// the store that loads such a file into the window survives whatever it holds;
+// the same file grown past the size limit is refused unread.
 //
 // Input: the content of Vandrel.sib.
 
@@ -81,6 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::FakeWindow window;
     const LoadResult loaded = store.LoadAllFromFile(path, window);
     FUZZ_CHECK(!loaded.failed());
+    // One byte past the limit (sparse: nothing is written) and nothing of it
+    // is read, nor applied.
+    {
+        FUZZ_CHECK(QFile::resize(path, kMaxTranslationFileSize + 1));
+        TranslationStore untouched;
+        testing::FakeWindow other;
+        const LoadResult tooLarge = untouched.LoadAllFromFile(path, other);
+        FUZZ_CHECK(tooLarge.failed() && tooLarge.message.contains(QStringLiteral("larger than")));
+        FUZZ_CHECK(other.changes == 0);
+    }
     if (loaded.status == LoadResult::Status::Loaded) {
         for (int n = 1; n <= std::min(store.NumOfLanguages(), 4); ++n) {
             store.SetActiveLanguage(n, window);

@@ -22,7 +22,7 @@ build=${1:-$root/build-bench}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target vandrel-bench-startup vandrel-bench-dialogue vandrel-bench-flood \
-    vandrel-bench-soak >/dev/null
+    vandrel-bench-soak vandrel-bench-files >/dev/null
 bin=$build/bin
 
 status=0
@@ -37,6 +37,7 @@ if ((quick)); then
     run "$bin/vandrel-bench-flood" lines 10
     run "$bin/vandrel-bench-flood" bytes 10
     run "$bin/vandrel-bench-soak" 5 1
+    run "$bin/vandrel-bench-files" 1
     exit $status
 fi
 
@@ -45,6 +46,7 @@ run "$bin/vandrel-bench-dialogue" 10
 run "$bin/vandrel-bench-flood" lines 60
 run "$bin/vandrel-bench-flood" bytes 60
 run "$bin/vandrel-bench-soak" 500 1
+run "$bin/vandrel-bench-files" 5
 
 # The soak once more, shorter, under LeakSanitizer: nothing may leak.
 asan=$build-asan

@@ -1,8 +1,8 @@
 #include "app/error_report_log.h"
 
-#include <QFile>
+#include "app/regular_file.h"
+
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace vandrel::app {
 
@@ -53,24 +53,17 @@ bool ErrorReportLog::append(const ErrorReport& report)
     if (entry.size() > cap_)
         entry.truncate(cap_);
 
-    QByteArray old;
-    {
-        QFile existing(path_);
-        if (existing.open(QIODevice::ReadOnly))
-            old = existing.read(cap_ + 1);
-    }
-    // Drop whole reports from the front until the new one fits.
-    while (!old.isEmpty() && old.size() + entry.size() > cap_) {
-        const qsizetype next = old.indexOf(kSeparator, 1);
-        old = next < 0 ? QByteArray() : old.mid(next);
-    }
-
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
+    const FileResult existing = readRegularFile(path_, cap_);
+    if (!existing.ok() && existing.status != FileStatus::Missing)
         return false;
-    file.write(old);
-    file.write(entry);
-    return file.commit();
+    // Drop whole reports from the front until the new one fits.
+    const QByteArray& old = existing.content;
+    qsizetype keptFrom = 0;
+    while (keptFrom < old.size() && old.size() - keptFrom + entry.size() > cap_) {
+        const qsizetype next = old.indexOf(kSeparator, keptFrom + 1);
+        keptFrom = next < 0 ? old.size() : next;
+    }
+    return replaceRegularFile(path_, old.sliced(keptFrom) + entry).ok();
 }
 
 } // namespace vandrel::app

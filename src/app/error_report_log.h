@@ -15,6 +15,9 @@ struct ErrorReport {
     QString error;     // what went wrong
     QString event;     // the event that raised it
     QStringList trace; // the last lines of the trace
+    // Whether the report reached the file; set by ErrorReportLog::append.
+    // Not part of the text.
+    bool saved = false;
 
     // The report as it is saved and shown. Anything that looks like a
     // network key (32 hexadecimal digits in a row) is masked, so no report
@@ -36,7 +39,10 @@ public:
 
     // Appends the report to the file, dropping whole reports from the front
     // so that the file stays at or under the cap. False when the file cannot
-    // be written; the report is then only shown.
+    // be written; the report is then only shown. Only a regular file (or a
+    // link to one) of at most the cap is read and replaced: anything else, a
+    // FIFO or device included, is left alone, as is the old file whenever
+    // the new one cannot be written whole (a full disk).
     bool append(const ErrorReport& report);
 
 private:

@@ -9,7 +9,8 @@ namespace {
 
 bool syncPath(const char* path, int flags)
 {
-    const int fd = ::open(path, flags | O_CLOEXEC);
+    // Without waiting: whatever the name has become meanwhile, a FIFO never blocks.
+    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     // Some file systems cannot sync a folder and say so with EINVAL; there is

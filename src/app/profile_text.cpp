@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +36,10 @@ QString trimmedName(const QString& name)
 // written with it would never be found again.
 QString decoded(const QByteArray& text, qsizetype begin, qsizetype size)
 {
+    // Plain ASCII, as nearly every name is, needs no decoder.
+    const QByteArrayView bytes(text.constData() + begin, size);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(text.constData() + begin, size));
@@ -58,6 +63,7 @@ struct Line {
 std::vector<Line> parseLines(const QByteArray& text)
 {
     std::vector<Line> lines;
+    lines.reserve(size_t(std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r') + 1));
     const qsizetype size = text.size();
     qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (pos < size) {
@@ -77,22 +83,28 @@ std::vector<Line> parseLines(const QByteArray& text)
         pos = line.next;
 
         if (begin == end) {
-            lines.push_back(line);
+            lines.push_back(std::move(line));
             continue;
         }
+        // Searches stay inside the line: a search that ran on through the
+        // rest of the text would make a file of many such lines take time
+        // growing with the square of its size.
+        const QByteArrayView lineText(text.constData() + begin, end - begin);
         if (text[begin] == '[') {
-            const qsizetype close = text.lastIndexOf(']', end - 1);
+            const qsizetype found = lineText.lastIndexOf(']');
+            const qsizetype close = found < 0 ? -1 : begin + found;
             if (close > begin) {
                 line.kind = Line::Section;
                 line.name = decoded(text, begin + 1, close - begin - 1);
-                lines.push_back(line);
+                lines.push_back(std::move(line));
                 continue;
             }
         }
         line.kind = Line::Key;
-        const qsizetype equals = text.indexOf('=', begin);
+        const qsizetype found = lineText.indexOf('=');
+        const qsizetype equals = found < 0 ? -1 : begin + found;
         qsizetype nameEnd = end;
-        if (equals >= 0 && equals < end) {
+        if (equals >= 0) {
             nameEnd = equals;
             while (nameEnd > begin && isBlank(text[nameEnd - 1]))
                 --nameEnd;
@@ -101,7 +113,7 @@ std::vector<Line> parseLines(const QByteArray& text)
                 ++line.valueBegin;
         }
         line.name = decoded(text, begin, nameEnd - begin);
-        lines.push_back(line);
+        lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -4,8 +4,7 @@
 #include "app/native_path.h"
 #include "app/profile_text.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 #include <limits>
 #include <optional>
 
@@ -92,14 +91,41 @@ int Settings::readInteger(const QString& section, const QString& key, int def) c
     return parseInteger(readString(section, key, QString())).value_or(def);
 }
 
+QString profileString(const QByteArray& text, const QString& section, const QString& key, const QString& def)
+{
+    const auto value = profileValue(text, section, key);
+    return value ? unquoted(*value) : withoutTrailingSpaces(def);
+}
+
+FileResult Settings::readFile() const
+{
+    return readRegularFile(filePath_, kMaxFileSize);
+}
+
 QString Settings::readString(const QString& section, const QString& key, const QString& def) const
 {
     // A file that is missing or cannot be read holds no keys.
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly))
-        return withoutTrailingSpaces(def);
-    const auto value = profileValue(file.readAll(), section, key);
-    return value ? unquoted(*value) : withoutTrailingSpaces(def);
+    const FileResult read = readFile();
+    return profileString(read.ok() ? read.content : QByteArray(), section, key, def);
+}
+
+QString settingsReadRefusal(const FileResult& read, const QString& filePath,
+                            const std::function<QString(const char* key)>& text)
+{
+    const QString shown = QDir::toNativeSeparators(filePath);
+    switch (read.status) {
+    case FileStatus::Ok:
+    case FileStatus::Missing:
+        return {};
+    case FileStatus::NotRegular:
+        return text("IDS_230").arg(shown);
+    case FileStatus::TooLarge:
+        return text("IDS_231").arg(shown, QString::number(Settings::kMaxFileSize));
+    case FileStatus::Denied:
+    case FileStatus::Failed:
+        break;
+    }
+    return text("IDS_232").arg(shown, shownExcerpt(read.reason));
 }
 
 void Settings::writeInteger(const QString& section, const QString& key, int value)
@@ -111,28 +137,19 @@ void Settings::writeString(const QString& section, const QString& key, const QSt
 {
     checkProfileEntry(section, key, value);
 
-    QByteArray text;
-    QFile current(filePath_);
-    if (current.exists()) {
-        // Writing without having read everything would lose the rest of the file.
-        if (!current.open(QIODevice::ReadOnly))
-            throw SettingsWriteError(filePath_);
-        text = current.readAll();
-        if (current.error() != QFileDevice::NoError)
-            throw SettingsWriteError(filePath_);
-        current.close();
-    }
-    const auto changed = withProfileValue(text, section, key, value);
+    // Writing without having read everything would lose the rest of the file;
+    // a file that is no regular file, or too large to read, is left alone.
+    const FileResult current = readFile();
+    if (!current.ok() && current.status != FileStatus::Missing)
+        throw SettingsWriteError(filePath_);
+    const auto changed = withProfileValue(current.content, section, key, value);
     if (!changed)
         return;
+    // A file the next start would refuse to read is not written either.
+    if (changed->size() > kMaxFileSize)
+        throw SettingsWriteError(filePath_);
 
-    // QSaveFile writes a temporary file in the same folder and renames it over
-    // the old one only once all of it is written and flushed, so a full disk or
-    // a failed write never leaves a truncated file. It refuses a read-only
-    // file, and without the direct-write fallback it never writes in place.
-    QSaveFile file(filePath_);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*changed) != changed->size() || !file.commit())
+    if (!replaceRegularFile(filePath_, *changed).ok())
         throw SettingsWriteError(filePath_);
     written_ = true;
 }

@@ -1,7 +1,11 @@
 // The program's settings file: a Windows profile (INI) file, read and written one key at a time.
 #pragma once
 
+#include "app/regular_file.h"
+
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace vandrel::app {
@@ -20,8 +24,13 @@ private:
 // The file is read afresh on every read and changed on disk by every write,
 // as the Windows profile functions do; reads never touch the file. How lines,
 // names and values are matched is described in profile_text.h. The text is UTF-8.
+// Only a regular file (or a link to one) of at most kMaxFileSize bytes is read
+// or written: anything else reads as an absent file and refuses every write.
 class Settings {
 public:
+    // A settings file holds a few lines; this is far above any real one.
+    static constexpr qint64 kMaxFileSize = 1024 * 1024;
+
     // Only names the file; nothing on disk is touched.
     explicit Settings(QString filePath);
 
@@ -45,9 +54,11 @@ public:
     // of the file as it was. A write that would not change the stored text
     // does not touch the file. Missing folders are not created.
     // The new content goes to a temporary file beside the settings file that
-    // then replaces it, so a failed write leaves the old file whole.
+    // replaces it only once every write and the sync succeeded, so a failed
+    // write (a full disk) leaves the old file byte for byte.
     // Throws SettingsWriteError when the file cannot be read or replaced
-    // (missing or read-only folder, read-only file), and
+    // (missing or read-only folder, read-only file, full disk, a file that is
+    // not a regular file or is larger than kMaxFileSize), and
     // std::invalid_argument for names or values that cannot be stored (see
     // checkProfileEntry in profile_text.h).
     void writeInteger(const QString& section, const QString& key, int value);
@@ -58,9 +69,24 @@ public:
     // Does nothing when nothing was written.
     void release();
 
+    // How the last attempt to read the file went, for a message at start-up
+    // (see settingsReadRefusal).
+    FileResult readFile() const;
+
 private:
     QString filePath_;
     bool written_ = false;
 };
+
+// A key's text in profile text as Settings::readString gives it (blanks and a
+// matching pair of quotes removed), or `def` without its trailing spaces.
+QString profileString(const QByteArray& text, const QString& section, const QString& key, const QString& def);
+
+// The user's message, in the active language (`text` gives the text of a
+// key), for a settings file that is there but cannot be used: not a regular
+// file, too large, or unreadable. Empty when the file was read or is simply
+// absent (the defaults apply then, without a word).
+QString settingsReadRefusal(const FileResult& read, const QString& filePath,
+                            const std::function<QString(const char* key)>& text);
 
 } // namespace vandrel::app

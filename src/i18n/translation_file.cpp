@@ -1,11 +1,11 @@
 #include "i18n/translation_file.h"
 
+#include "app/regular_file.h"
 #include "i18n/builtin_table.h"
 #include "i18n/languages.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace vandrel::i18n {
@@ -15,6 +15,7 @@ namespace {
 const QString kSetMarker = QStringLiteral("#set ");
 const QString kEndMarker = QStringLiteral("#end");
 const QString kLanguagesKey = QStringLiteral("#languages");
+constexpr qsizetype kMaxWindowClassLength = 255;
 
 // The line "#languages<U+0001>English<U+0001>...": the names of a set's
 // columns, each followed by the delimiter like a cell.
@@ -56,6 +57,7 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
         return fail(-1, QStringLiteral("it does not begin with the line \"%1\"").arg(QLatin1String(kTranslationFileSignature)));
 
     QList<TranslationSet> sets;
+    QSet<QString> classes; // case-folded, so that a repeat is found at once
     std::optional<TableParser> parser; // set while inside a set
     bool expectLanguages = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -65,11 +67,17 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
                 continue;
             if (!line.startsWith(kSetMarker) || line.size() == kSetMarker.size())
                 return fail(i, QStringLiteral("a set must begin with \"#set\" and a window class name"));
+            // A class name is an identifier of a few dozen characters; a
+            // longer one is no name, and is not copied and compared.
+            if (line.size() - kSetMarker.size() > kMaxWindowClassLength)
+                return fail(i, QStringLiteral("the window class name %1 is longer than %2 characters")
+                                   .arg(app::shownExcerpt(line.sliced(kSetMarker.size())),
+                                        QString::number(kMaxWindowClassLength)));
             const QString windowClass = line.sliced(kSetMarker.size()).toString();
-            for (const TranslationSet& set : std::as_const(sets)) {
-                if (set.windowClass.compare(windowClass, Qt::CaseInsensitive) == 0)
-                    return fail(i, QStringLiteral("the set for %1 appears twice").arg(windowClass));
-            }
+            const QString folded = windowClass.toCaseFolded();
+            if (classes.contains(folded))
+                return fail(i, QStringLiteral("the set for %1 appears twice").arg(app::shownExcerpt(windowClass)));
+            classes.insert(folded);
             sets.append(TranslationSet{windowClass, {}, {}});
             expectLanguages = true;
             parser.emplace(0);
@@ -97,7 +105,8 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
             return fail(i, parser->error());
     }
     if (parser)
-        return fail(-1, QStringLiteral("the set for %1 is cut off before \"#end\"").arg(sets.last().windowClass));
+        return fail(-1, QStringLiteral("the set for %1 is cut off before \"#end\"")
+                            .arg(app::shownExcerpt(sets.last().windowClass)));
     return sets;
 }
 
@@ -108,25 +117,25 @@ std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, QS
         return std::nullopt;
     };
 
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Only a regular file is read, never more than the limit, and a FIFO or
+    // device is not even opened.
+    const app::FileResult file = app::readRegularFile(path, kMaxTranslationFileSize);
+    switch (file.status) {
+    case app::FileStatus::Ok:
+        break;
+    case app::FileStatus::Missing:
         return fail(QStringLiteral("it does not exist"));
-    if (!info.isFile())
-        return fail(QStringLiteral("it is not a file"));
-    if (info.size() > kMaxTranslationFileSize)
+    case app::FileStatus::NotRegular:
+        return fail(QStringLiteral("it is not a regular file"));
+    case app::FileStatus::TooLarge:
         return fail(QStringLiteral("it is larger than %1 bytes").arg(kMaxTranslationFileSize));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
-    // The size may have changed since it was asked for: never read more.
-    const QByteArray content = file.read(kMaxTranslationFileSize + 1);
-    if (content.size() > kMaxTranslationFileSize)
-        return fail(QStringLiteral("it is larger than %1 bytes").arg(kMaxTranslationFileSize));
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
+    case app::FileStatus::Denied:
+    case app::FileStatus::Failed:
+        return fail(QStringLiteral("it cannot be read (%1)").arg(app::shownExcerpt(file.reason)));
+    }
 
     QString why;
-    std::optional<QList<TranslationSet>> sets = parseTranslationFile(content, &why);
+    std::optional<QList<TranslationSet>> sets = parseTranslationFile(file.content, &why);
     if (!sets)
         return fail(QStringLiteral("it is damaged (%1)").arg(why));
     return sets;

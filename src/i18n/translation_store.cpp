@@ -67,15 +67,16 @@ TranslatableComponent* target(ComponentRegistry& window, const QString& componen
 }
 
 // Calls apply(component, property, cell) for each row "Component.Property"
-// whose cell of the language is non-empty and whose component is there and
-// not kept out of translation.
-template <typename Apply>
-void forEachPropertyRow(const QList<TranslationRow>& rows, int language, ComponentRegistry& window, Apply apply)
+// whose cell of the language is non-empty, not to be skipped, and whose
+// component is there and not kept out of translation.
+template <typename Skip, typename Apply>
+void forEachPropertyRow(const QList<TranslationRow>& rows, int language, ComponentRegistry& window, Skip skip,
+                        Apply apply)
 {
     for (const TranslationRow& row : rows) {
         const QString text = row.cell(language);
         const PropertyKey key = splitKey(row.key);
-        if (text.isEmpty() || key.property.isEmpty())
+        if (text.isEmpty() || key.property.isEmpty() || skip(row.key, text))
             continue;
         if (TranslatableComponent* component = target(window, key.component, key.property))
             apply(*component, key.property, text);
@@ -92,11 +93,22 @@ void dropExcludedProperties(TranslationTable& table)
     }
 }
 
+// The strings-section text of key in language, else in language 1, else
+// the empty text.
+QString textIn(const TranslationTable& table, const QString& key, int language)
+{
+    const TranslationRow* row = table.findRow(Section::Strings, key, Qt::CaseInsensitive);
+    if (!row)
+        return {};
+    const QString text = row->cell(language);
+    return text.isEmpty() ? row->cell(kEnglish) : text;
+}
+
 } // namespace
 
-TranslationStore::TranslationStore() : fileName_(QLatin1String(kTranslationFileName))
+TranslationStore::TranslationStore() : builtin_(builtinTable()), fileName_(QLatin1String(kTranslationFileName))
 {
-    setTable(builtinTable(), builtinLanguageNames());
+    setTable(builtin_, builtinLanguageNames());
 }
 
 void TranslationStore::setTable(TranslationTable table, QStringList langNames)
@@ -108,11 +120,25 @@ void TranslationStore::setTable(TranslationTable table, QStringList langNames)
 
 QString TranslationStore::GetTextOrDefault(const QString& key) const
 {
-    const TranslationRow* row = table_.findRow(Section::Strings, key, Qt::CaseInsensitive);
-    if (!row)
-        return {};
-    const QString text = row->cell(active_);
-    return text.isEmpty() ? row->cell(kEnglish) : text;
+    const QString text = textIn(table_, key, active_);
+    if (!text.isEmpty())
+        return text;
+    // A file written by hand, or before a message existed, lacks it: the
+    // program's own text says what happened, where an empty box says nothing.
+    return textIn(builtin_, key, builtinColumn(active_));
+}
+
+int TranslationStore::builtinColumn(int n) const
+{
+    // A translator's column n may hold another language than the program's
+    // language n; the name tells which.
+    return int(builtinLanguageNames().indexOf(langNames_.value(n - 1))) + 1;
+}
+
+bool TranslationStore::sameAsBuiltin(Section section, const QString& key, int language, const QString& text) const
+{
+    const TranslationRow* row = builtin_.findRow(section, key, Qt::CaseInsensitive);
+    return row && row->cell(builtinColumn(language)) == text;
 }
 
 void TranslationStore::SetActiveLanguage(int n, ComponentRegistry& window)
@@ -123,12 +149,18 @@ void TranslationStore::SetActiveLanguage(int n, ComponentRegistry& window)
     apply(n, window);
 }
 
-void TranslationStore::apply(int language, ComponentRegistry& window) const
+void TranslationStore::apply(int language, ComponentRegistry& window, bool onlyChanges) const
 {
+    const auto skip = [&](Section section) {
+        return [this, section, language, onlyChanges](const QString& key, const QString& text) {
+            return onlyChanges && sameAsBuiltin(section, key, language, text);
+        };
+    };
+
     // Captions have no fallback: an empty cell leaves whatever is shown.
     for (const TranslationRow& row : table_.rows(Section::Captions)) {
         const QString text = row.cell(language);
-        if (text.isEmpty())
+        if (text.isEmpty() || skip(Section::Captions)(row.key, text))
             continue;
         if (TranslatableComponent* component = target(window, row.key, QStringLiteral("Caption")))
             component->setCaption(text);
@@ -139,14 +171,14 @@ void TranslationStore::apply(int language, ComponentRegistry& window) const
 
     // A list is replaced only when it differs, so that the selection of a
     // radio group survives every change of language.
-    forEachPropertyRow(table_.rows(Section::MultiLines), language, window,
+    forEachPropertyRow(table_.rows(Section::MultiLines), language, window, skip(Section::MultiLines),
                        [](TranslatableComponent& component, const QString& property, const QString& text) {
                            const std::optional<QStringList> current = component.items(property);
                            if (current && toCommaText(*current) != text)
                                component.setItems(property, fromCommaText(text));
                        });
 
-    forEachPropertyRow(table_.rows(Section::OtherStrings), language, window,
+    forEachPropertyRow(table_.rows(Section::OtherStrings), language, window, skip(Section::OtherStrings),
                        [](TranslatableComponent& component, const QString& property, const QString& text) {
                            const std::optional<QString> current = component.stringProperty(property);
                            if (current && *current != text)
@@ -166,7 +198,12 @@ LoadResult TranslationStore::LoadAllFromFile(const QString& path, ComponentRegis
         if (set.windowClass.compare(QLatin1String(kMainWindowClass), Qt::CaseInsensitive) != 0)
             continue;
         setTable(std::move(set.table), std::move(set.languageNames));
-        apply(active_, window);
+        // Only what the file changes is shown now. The window at start-up
+        // shows its design texts and the versioned title, not the built-in
+        // English column; applying a cell the file merely repeats would
+        // replace them, and an untouched file from vandrel-sibtool would turn
+        // "Vandrel v 7.0.7.4" into "Vandrel".
+        apply(active_, window, /*onlyChanges=*/true);
         result.status = LoadResult::Status::Loaded;
         return result;
     }

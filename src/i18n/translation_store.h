@@ -31,7 +31,10 @@ public:
     TranslationStore();
 
     // The strings-section text of key (letter case ignored) in the active
-    // language, else in language 1, else the empty text.
+    // language, else in language 1. When the loaded table has neither, the
+    // built-in text of the same language (found by its name), else the
+    // built-in English one; the empty text only for a key the program does
+    // not know.
     QString GetTextOrDefault(const QString& key) const;
 
     int ActiveLanguage() const { return active_; }
@@ -45,10 +48,11 @@ public:
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
     // Reads the translation file at path. When it holds a set for "TfrmMain",
-    // that set replaces the whole table and the language names, and the active
-    // language's column is applied to the window at once (the active language
-    // itself does not change). A file without such a set, or one that cannot
-    // be read or is damaged, changes nothing.
+    // that set replaces the whole table and the language names, and the cells
+    // of the active language's column that differ from the built-in table are
+    // applied to the window at once (the active language itself does not
+    // change). A file without such a set, or one that cannot be read or is
+    // damaged, changes nothing.
     LoadResult LoadAllFromFile(const QString& path, ComponentRegistry& window);
 
     int NumOfLanguages() const { return int(langNames_.size()); }
@@ -58,8 +62,16 @@ public:
 
 private:
     void setTable(TranslationTable table, QStringList langNames);
-    void apply(int language, ComponentRegistry& window) const;
+    // Applies column language of the table; with onlyChanges, a cell equal
+    // to its built-in counterpart is left out.
+    void apply(int language, ComponentRegistry& window, bool onlyChanges = false) const;
+    // The built-in column of the loaded table's language n: the one of the
+    // same name, 0 when the built-in table has no such language.
+    int builtinColumn(int n) const;
+    bool sameAsBuiltin(Section section, const QString& key, int language, const QString& text) const;
 
+    // Kept for the texts a loaded file lacks.
+    TranslationTable builtin_;
     TranslationTable table_;
     QStringList langNames_;
     int active_ = 1;

@@ -1,9 +1,9 @@
 #include "link/network_key.h"
 
+#include "app/regular_file.h"
 #include "app/settings.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace vandrel::link {
 
@@ -19,22 +19,48 @@ bool isHex(const QString& text, qsizetype digits)
     }
     return true;
 }
+
+// Why the file could not be read, as the lookup tells it.
+NetworkKeyLookup::Status lookupStatus(app::FileStatus status)
+{
+    using Status = NetworkKeyLookup::Status;
+    switch (status) {
+    case app::FileStatus::Ok:
+        return Status::Ok;
+    case app::FileStatus::Missing:
+        return Status::FileMissing;
+    case app::FileStatus::Denied:
+        return Status::FileDenied;
+    case app::FileStatus::NotRegular:
+        return Status::FileNotRegular;
+    case app::FileStatus::TooLarge:
+        return Status::FileTooLarge;
+    case app::FileStatus::Failed:
+        break;
+    }
+    return Status::FileUnreadable;
+}
+
 } // namespace
 
 NetworkKeyLookup networkKeyForChannel(const QString& keyFilePath, const QString& channel)
 {
     NetworkKeyLookup result;
-    if (!QFileInfo(keyFilePath).isFile())
+    const app::FileResult file = app::readRegularFile(keyFilePath, kMaxNetworkKeyFileSize);
+    if (!file.ok()) {
+        result.status = lookupStatus(file.status);
+        if (result.status == NetworkKeyLookup::Status::FileUnreadable)
+            result.reason = file.reason;
         return result;
+    }
 
-    const app::Settings file(keyFilePath);
     const QString section = QStringLiteral("NetworkKey");
-    const QString prefix = file.readString(section, QStringLiteral("Prefix"), QString()).trimmed();
+    const QString prefix = app::profileString(file.content, section, QStringLiteral("Prefix"), QString()).trimmed();
     if (!isHex(prefix, 28)) {
         result.status = NetworkKeyLookup::Status::BadPrefix;
         return result;
     }
-    const QString suffix = file.readString(section, channel, QString()).trimmed();
+    const QString suffix = app::profileString(file.content, section, channel, QString()).trimmed();
     if (!isHex(suffix, 4)) {
         result.status = NetworkKeyLookup::Status::BadChannelKey;
         return result;
@@ -53,6 +79,14 @@ QString networkKeyRefusal(const NetworkKeyLookup& lookup, const QString& keyFile
         return {};
     case NetworkKeyLookup::Status::FileMissing:
         return text("IDS_201").arg(shown);
+    case NetworkKeyLookup::Status::FileDenied:
+        return text("IDS_233").arg(shown);
+    case NetworkKeyLookup::Status::FileNotRegular:
+        return text("IDS_234").arg(shown);
+    case NetworkKeyLookup::Status::FileTooLarge:
+        return text("IDS_235").arg(shown, QString::number(kMaxNetworkKeyFileSize));
+    case NetworkKeyLookup::Status::FileUnreadable:
+        return text("IDS_236").arg(shown, app::shownExcerpt(lookup.reason));
     case NetworkKeyLookup::Status::BadPrefix:
         return text("IDS_202").arg(shown);
     case NetworkKeyLookup::Status::BadChannelKey:

@@ -27,6 +27,14 @@ ErrorReportDialog::ErrorReportDialog(const app::ErrorReport& report, QWidget* ma
     auto* error = new QLabel(report.error, this);
     error->setWordWrap(true);
     layout->addWidget(error);
+    if (!report.saved) {
+        auto* unsaved = new QLabel(QStringLiteral("This report could not be saved in %1.")
+                                       .arg(QDir::toNativeSeparators(ErrorReporter::instance().reportFilePath())),
+                                   this);
+        unsaved->setObjectName(QStringLiteral("unsavedLabel"));
+        unsaved->setWordWrap(true);
+        layout->addWidget(unsaved);
+    }
 
     details_ = new QPlainTextEdit(report.text(), this);
     details_->setReadOnly(true);

@@ -80,7 +80,7 @@ void ErrorReporter::report(const QString& error, const char* event)
     if (!log_->isNew(r))
         return;
     QDir().mkpath(QFileInfo(log_->filePath()).absolutePath());
-    log_->append(r);
+    r.saved = log_->append(r);
     if (inReport_)
         return;
 

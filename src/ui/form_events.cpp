@@ -169,6 +169,10 @@ void TfrmMain::FormCreate()
     Settings = std::make_unique<app::Settings>(DataFolder + QStringLiteral("Vandrel.ini"));
     CurrentLanguage = Settings->readInteger(kGeneral, kLanguage, 0);
     LanguageMask = Settings->readString(kGeneral, kLanguages, QString::fromLatin1(i18n::kDefaultLanguageMask));
+    const QString settingsUnread = app::settingsReadRefusal(Settings->readFile(), Settings->filePath(),
+                                                            [this](const char* key) { return text(key); });
+    if (!settingsUnread.isEmpty())
+        Messages.error(settingsUnread);
 
     const QString translationFile = DataFolder + QStringLiteral("Vandrel.sib");
     siLangDispatcher1.SetFileName(translationFile);

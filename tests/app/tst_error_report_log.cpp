@@ -3,9 +3,16 @@
 
 #include "app/error_report_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 using namespace vandrel::app;
 
@@ -79,6 +86,64 @@ private slots:
         ErrorReportLog log(path, 500);
         QVERIFY(log.append(report(QString(5000, 'x'))));
         QCOMPARE(contents(path).size(), 500);
+    }
+
+    // A bugreport.txt that is no regular file, or larger than the cap, is
+    // left exactly as it is: a FIFO is never waited on (the test's time-out
+    // would catch that), a device never written through.
+    void fileThatCannotBeUsedIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to a device") << "device";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("larger than the cap") << "large";
+    }
+
+    void fileThatCannotBeUsedIsLeftAlone()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bugreport.txt");
+        const QByteArray name = QFile::encodeName(path);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (kind == "device") {
+            // As root a device node of the test's own, so that a fault could
+            // never replace the system's /dev/null.
+            QString device = "/dev/null";
+            if (::geteuid() == 0) {
+                device = dir.filePath("null-device");
+                QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            }
+            QVERIFY(QFile::link(device, path));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("bugreport.txt"));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1001, 'r'));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(name.constData(), &before), 0);
+
+        ErrorReportLog log(path, 1000);
+        QVERIFY(!log.append(report("x")));
+
+        struct stat after {};
+        QCOMPARE(::lstat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, before.st_size);
+        if (kind == "device") {
+            QCOMPARE(::stat(name.constData(), &after), 0);
+            QVERIFY(S_ISCHR(after.st_mode));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("bugreport.txt.").size(), 0);
+#else
+        QSKIP("needs FIFOs and devices");
+#endif
     }
 
     void unwritableFolderIsReportedNotThrown()

@@ -10,11 +10,14 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
+using vandrel::app::FileStatus;
 using vandrel::app::Settings;
 using vandrel::app::SettingsWriteError;
+using vandrel::app::settingsReadRefusal;
 
 namespace {
 
@@ -391,22 +394,34 @@ private slots:
         QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    void writeCutShortKeepsOldFile_data()
+    {
+        QTest::addColumn<int>("sizeLimit");
+        QTest::addColumn<int>("valueLength");
+        QTest::newRow("fails part-way") << 4096 << 100000;
+        // Small enough to sit in a write buffer until the close, where a
+        // buffered writer would meet (and miss) the failure.
+        QTest::newRow("fails at once, small write") << 16 << 3;
+    }
+
     void writeCutShortKeepsOldFile()
     {
 #ifdef Q_OS_UNIX
-        // A file-size limit makes the write fail part-way, as a full disk does.
+        QFETCH(int, sizeLimit);
+        QFETCH(int, valueLength);
+        // A file-size limit makes the system refuse the data, as a full disk does.
         const QByteArray before = "[General]\r\nLanguage=1\r\nLanguages=101\r\n";
         putContent(path_, before);
         Settings settings(path_);
         rlimit saved {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit limited = saved;
-        limited.rlim_cur = 4096;
+        limited.rlim_cur = rlim_t(sizeLimit);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         bool threw = false;
         try {
-            settings.writeString(General, "Languages", QString(100000, u'1'));
+            settings.writeString(General, "Languages", QString(valueLength, u'1'));
         } catch (const SettingsWriteError&) {
             threw = true;
         }
@@ -418,6 +433,84 @@ private slots:
 #else
         QSKIP("needs a file-size limit");
 #endif
+    }
+
+    // A settings file that is a FIFO, a device, a folder or too large is
+    // neither read (the defaults apply, the user is told why) nor replaced.
+    void fileThatCannotBeUsedIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FIFO") << "fifo" << "IDS_230 %1";
+        QTest::newRow("link to a device") << "device" << "IDS_230 %1";
+        QTest::newRow("folder") << "folder" << "IDS_230 %1";
+        QTest::newRow("too large") << "large" << "IDS_231 %1 1048576";
+    }
+
+    void fileThatCannotBeUsedIsLeftAlone()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QByteArray path = QFile::encodeName(path_);
+        QString device = QStringLiteral("/dev/null");
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == "device") {
+            // As root a device node of the test's own, so that a fault could
+            // never replace the system's.
+            if (runsAsRoot()) {
+                device = dir_.filePath("null-device");
+                QFile::remove(device);
+                QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            }
+            QVERIFY(QFile::link(device, path_));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir_.path()).mkdir("Vandrel.ini"));
+        } else {
+            putContent(path_, "[General]\r\nLanguage=3\r\n");
+            QVERIFY(QFile::resize(path_, Settings::kMaxFileSize + 1));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(path.constData(), &before), 0);
+
+        Settings settings(path_);
+        QCOMPARE(settings.readInteger(General, "Language", 0), 0);
+        QCOMPARE(settings.readString(General, "Languages", "10001"), QString("10001"));
+        const auto text = [](const char* key) { return QString::fromLatin1(key) + " %1" + (QByteArray(key) == "IDS_231" ? " %2" : ""); };
+        QCOMPARE(settingsReadRefusal(settings.readFile(), path_, text), message.arg(QDir::toNativeSeparators(path_)));
+        QVERIFY_THROWS_EXCEPTION(SettingsWriteError, settings.writeInteger(General, "Language", 4));
+
+        struct stat after {};
+        QCOMPARE(::lstat(path.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        if (kind == "device") {
+            QCOMPARE(::stat(QFile::encodeName(device).constData(), &after), 0);
+            QVERIFY(S_ISCHR(after.st_mode));
+        }
+        if (kind == "folder")
+            QVERIFY(QDir(dir_.path()).rmdir("Vandrel.ini"));
+        else
+            QVERIFY(QFile::remove(path_));
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter("Vandrel"), QStringList());
+#else
+        QSKIP("needs FIFOs and devices");
+#endif
+    }
+
+    void readRefusalNamesTheCause()
+    {
+        const auto text = [](const char* key) { return QString::fromLatin1(key) + " %1 %2"; };
+        QCOMPARE(settingsReadRefusal({FileStatus::Ok, {}, "x"}, path_, text), QString());
+        QCOMPARE(settingsReadRefusal({FileStatus::Missing, "No such file", {}}, path_, text), QString());
+        const QString shown = QDir::toNativeSeparators(path_);
+        QCOMPARE(settingsReadRefusal({FileStatus::Denied, "Permission denied", {}}, path_, text),
+                 "IDS_232 " + shown + " Permission denied");
+        QCOMPARE(settingsReadRefusal({FileStatus::Failed, "Input/output error", {}}, path_, text),
+                 "IDS_232 " + shown + " Input/output error");
     }
 
     void releaseReportsFileGoneMissing()

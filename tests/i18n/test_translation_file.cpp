@@ -8,6 +8,10 @@
 
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace vandrel::i18n;
 using vandrel::i18n::testing::FakeWindow;
 
@@ -93,17 +97,85 @@ private slots:
 
         TranslationStore store;
         FakeWindow window;
+        const QString designTexts = window.dump();
         const LoadResult result = store.LoadAllFromFile(path, window);
         QCOMPARE(result.status, LoadResult::Status::Loaded);
         QVERIFY(result.message.isEmpty());
         QCOMPARE(store.NumOfLanguages(), 17);
         QCOMPARE(formatTable(store.table()), builtinTableText());
-        // Language 1 is applied at once, the window caption included.
-        QCOMPARE(window.form.text, QStringLiteral("Vandrel"));
-        QCOMPARE(window.caption("COMPorts"), QStringLiteral("Select COM Port"));
         QCOMPARE(store.ActiveLanguage(), 1);
-        store.SetActiveLanguage(8, window);
-        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_97")), QStringLiteral("COM açılamadı "));
+        // The file only repeats the built-in table, so the window keeps its
+        // design texts and its versioned title.
+        QCOMPARE(window.changes, 0);
+        QCOMPARE(window.dump(), designTexts);
+
+        // From there on it is the window without a file, step by step.
+        TranslationStore builtin;
+        FakeWindow without;
+        for (int language : {8, 1, 5, 11, 1, 13}) {
+            store.SetActiveLanguage(language, window);
+            builtin.SetActiveLanguage(language, without);
+            QCOMPARE(window.dump(), without.dump());
+            QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_97")), builtin.GetTextOrDefault(QStringLiteral("IDS_97")));
+        }
+    }
+
+    // What a translator changes in language 1 shows at once, the window's
+    // title included; the cells the file repeats do not.
+    void changedCellsOfLanguageOneShowAtOnce()
+    {
+        TranslationSet set = builtinTranslationSet();
+        for (TranslationRow& row : set.table.rows(Section::Captions)) {
+            if (row.key == QLatin1String("TfrmMain"))
+                row.cells[0] = QStringLiteral("Vandrel (club)");
+            if (row.key == QLatin1String("TraceLabel"))
+                row.cells[0] = QStringLiteral("Log");
+        }
+        TranslationStore store;
+        FakeWindow window;
+        store.LoadAllFromFile(write(QStringLiteral("changed.sib"), formatTranslationFile({set})), window);
+        QCOMPARE(window.form.text, QStringLiteral("Vandrel (club)"));
+        QCOMPARE(window.caption("TraceLabel"), QStringLiteral("Log"));
+        QCOMPARE(window.caption("COMPorts"), QStringLiteral("COM Ports"));
+        QCOMPARE(window.changes, 2);
+    }
+
+    // A file made by hand, or before the program's newer messages existed,
+    // lacks them: each message comes in the built-in text of the language,
+    // else in English, never as an empty box.
+    void messagesTheFileLacksComeFromTheBuiltinTable()
+    {
+        TranslationSet set = builtinTranslationSet();
+        QList<TranslationRow>& strings = set.table.rows(Section::Strings);
+        strings.removeIf([](const TranslationRow& row) { return row.key.startsWith(QLatin1String("IDS_2")); });
+        QVERIFY(!strings.isEmpty());
+        // A row whose cells were all emptied counts as missing too, and one
+        // with a text of the file's own wins over the built-in one.
+        strings.append(TranslationRow{QStringLiteral("IDS_205"), QStringList(17, QString())});
+        TranslationRow own{QStringLiteral("IDS_206"), QStringList(17, QString())};
+        own.cells[0] = QStringLiteral("No help: %1");
+        strings.append(own);
+
+        TranslationStore store;
+        FakeWindow window;
+        QCOMPARE(store.LoadAllFromFile(write(QStringLiteral("old.sib"), formatTranslationFile({set})), window).status,
+                 LoadResult::Status::Loaded);
+        TranslationStore builtin;
+        FakeWindow without;
+        for (int language = 1; language <= 17; ++language) {
+            store.SetActiveLanguage(language, window);
+            builtin.SetActiveLanguage(language, without);
+            for (int id = 201; id <= 215; ++id) {
+                const QString key = QStringLiteral("IDS_%1").arg(id);
+                const QString text = store.GetTextOrDefault(key);
+                QVERIFY2(!text.isEmpty(), qPrintable(key));
+                QCOMPARE(text, id == 206 ? QStringLiteral("No help: %1") : builtin.GetTextOrDefault(key));
+            }
+            QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_999")), QString());
+        }
+        store.SetActiveLanguage(11, window);
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_205")),
+                 QStringLiteral("Соединение с COM%1 потеряно. Проверьте кабель и снова выберите порт."));
     }
 
     void toolKeepsAnExistingFile()
@@ -136,12 +208,17 @@ private slots:
         store.SetActiveLanguage(2, window);
         QCOMPARE(window.caption("TraceLabel"), QStringLiteral("Nyomkövetés"));
         QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), QStringLiteral("Érvénytelen port"));
-        // Rows the file lacks are gone.
-        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_3")), QString());
+        // A message the file lacks comes from the built-in table, in the
+        // language the column is named for (Hungarian, not the program's
+        // second language), else in English.
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_3")),
+                 QStringLiteral("Unable to locate Common Application Data folder."));
+        QVERIFY(store.GetTextOrDefault(QStringLiteral("IDS_206")).startsWith(QStringLiteral("A(z) %1 súgóprogram")));
         QCOMPARE(window.caption("COMPorts"), QStringLiteral("COM Ports"));
 
         store.SetActiveLanguage(3, window);
         QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), QStringLiteral("Not a valid port"));
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_206")), QStringLiteral("The help program %1 was not found."));
         QCOMPARE(window.items("Channels"), QStringList({"C", "D"}));
         QCOMPARE(window["Channels"].lists.value(QStringLiteral("PickList")), QStringList{"z"});
         QCOMPARE(window["SpTBXToolbar1"].strings.value(QStringLiteral("HelpKeyword")), QStringLiteral("old"));
@@ -258,7 +335,17 @@ private slots:
         QVERIFY(store.LoadAllFromFile(missing, window).message.contains(QStringLiteral("does not exist")));
         const QString folder = dir_.filePath(QStringLiteral("folder.sib"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(store.LoadAllFromFile(folder, window).message.contains(QStringLiteral("not a file")));
+        QVERIFY(store.LoadAllFromFile(folder, window).message.contains(QStringLiteral("not a regular file")));
+#ifdef Q_OS_UNIX
+        // Neither a FIFO (whose open would wait for a writer for ever) nor a
+        // device is opened.
+        const QString fifo = dir_.filePath(QStringLiteral("fifo.sib"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(store.LoadAllFromFile(fifo, window).message.contains(QStringLiteral("not a regular file")));
+        const QString device = dir_.filePath(QStringLiteral("device.sib"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), device));
+        QVERIFY(store.LoadAllFromFile(device, window).message.contains(QStringLiteral("not a regular file")));
+#endif
 
         const QString large = write(QStringLiteral("large.sib"), builtinFile());
         QVERIFY(QFile::resize(large, kMaxTranslationFileSize + 1));
@@ -266,6 +353,28 @@ private slots:
         QCOMPARE(result.status, LoadResult::Status::Failed);
         QVERIFY2(result.message.contains(QStringLiteral("larger")), qPrintable(result.message));
         QCOMPARE(window.changes, 0);
+    }
+
+    // A name taken from the file reaches the message cut, so that the box
+    // that shows it stays narrower than the screen.
+    void longNamesAreCutInMessages_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray head = QByteArray(kTranslationFileSignature) + "\r\n";
+        const QByteArray longest(255, 'W');
+        const QByteArray set = "\r\n#languages\1English\1\r\n" + formatTable({}).toUtf8() + "#end\r\n";
+        QTest::newRow("name of 3 MiB") << head + "#set " + QByteArray(3 * 1024 * 1024, 'W') + set;
+        QTest::newRow("longest name, set cut off") << head + "#set " + longest;
+        QTest::newRow("longest name, set repeated") << head + "#set " + longest + set + "#set " + longest.toLower() + set;
+    }
+
+    void longNamesAreCutInMessages()
+    {
+        QFETCH(QByteArray, content);
+        QString error;
+        QVERIFY(!parseTranslationFile(content, &error));
+        QVERIFY2(error.size() < 200, qPrintable(error.left(200)));
+        QVERIFY2(error.contains(QStringLiteral("WWW..."), Qt::CaseInsensitive), qPrintable(error));
     }
 
     // Damage of any kind is reported, never a crash or a half-read table.

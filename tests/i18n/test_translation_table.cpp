@@ -5,6 +5,7 @@
 #include "i18n/comma_text.h"
 #include "i18n/translation_table.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vandrel::i18n;
@@ -13,6 +14,17 @@ class TestTranslationTable : public QObject {
     Q_OBJECT
 
 private:
+    // The "%1" to "%99" that QString::arg fills in, sorted.
+    static QStringList placeholders(const QString& text)
+    {
+        QStringList found;
+        static const QRegularExpression marker(QStringLiteral("%[0-9]{1,2}"));
+        for (QRegularExpressionMatchIterator it = marker.globalMatch(text); it.hasNext();)
+            found.append(it.next().captured());
+        found.sort();
+        return found;
+    }
+
     static QStringList rawLines()
     {
         QStringList lines = builtinTableText().split(QStringLiteral("\r\n"));
@@ -34,9 +46,10 @@ private slots:
             "stCaptions_Unicode",     "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
             "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
             "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode"};
-        // The strings section holds the 15 original messages and the 20 that
-        // this program added (IDS_201 to IDS_220, English only).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 35, 1, 0, 0, 0};
+        // The strings section holds the 15 original messages and the 27 that
+        // this program added (IDS_201 to IDS_215 in every language, IDS_216 to
+        // IDS_220 and IDS_230 to IDS_236 in English only).
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 42, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -81,7 +94,8 @@ private slots:
                               "IDS_67", "IDS_74", "IDS_75", "IDS_86", "IDS_93", "IDS_97", "IDS_201", "IDS_202",
                               "IDS_203", "IDS_204", "IDS_205", "IDS_206", "IDS_207", "IDS_208", "IDS_209", "IDS_210",
                               "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
-                              "IDS_218", "IDS_219", "IDS_220"}));
+                              "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233",
+                              "IDS_234", "IDS_235", "IDS_236"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }
@@ -126,6 +140,10 @@ private slots:
             "En El Teu Idioma, Si Us Plau Envia'm Un Missatge De Correu Electrònic");
         row("Hungarian IDS_4 empty", Section::Strings, "IDS_4", 16, "");
         row("Spanish IDS_62 three dots", Section::Strings, "IDS_62", 5, QStringLiteral("Leer parámetros ..."));
+        row("German quotes around a button name", Section::Strings, "IDS_204", 4,
+            QStringLiteral("Das Modem hat den Befehl %1 abgelehnt. Es wurde nichts weiter gesendet und nichts gespeichert; "
+                           "die Änderungen sind noch offen, \u201ESave\u201C kann also erneut versucht werden."));
+        row("Chinese full-width colon", Section::Strings, "IDS_214", 13, QStringLiteral("无法打开 %1\uFF1A%2"));
     }
 
     void builtinCells()
@@ -139,6 +157,31 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->cells.size(), 17);
         QCOMPARE(row->cell(language), text);
+    }
+
+    // The program's own messages (IDS_201 and up) must reach every user in
+    // their language: a message added without its translations, or a
+    // translation that lost or gained a placeholder, fails here. Raise the
+    // last number once the translations of newer messages are in.
+    void ownMessagesAreTranslatedInEveryLanguage()
+    {
+        constexpr int firstOwnMessage = 201;
+        constexpr int lastTranslatedMessage = 215;
+        const TranslationTable table = builtinTable();
+        for (int id = firstOwnMessage; id <= lastTranslatedMessage; ++id) {
+            const QString key = QStringLiteral("IDS_%1").arg(id);
+            const TranslationRow* row = table.findRow(Section::Strings, key, Qt::CaseSensitive);
+            QVERIFY2(row, qPrintable(key + QStringLiteral(" is missing")));
+            const QStringList english = placeholders(row->cell(1));
+            for (int language = 1; language <= 17; ++language) {
+                const QString where = QStringLiteral("%1, language %2").arg(key).arg(language);
+                const QString text = row->cell(language);
+                QVERIFY2(!text.trimmed().isEmpty(), qPrintable(where + QStringLiteral(" is empty")));
+                QVERIFY2(placeholders(text) == english,
+                         qPrintable(QStringLiteral("%1 has %2 instead of %3")
+                                        .arg(where, placeholders(text).join(u' '), english.join(u' '))));
+            }
+        }
     }
 
     void dialogCaptionsAreFilledInEveryLanguage()

@@ -1,10 +1,16 @@
-// The key file: the key for a channel, and what makes an entry unusable.
+// The key file: the key for a channel, what makes an entry or the file unusable, and the message for each cause.
 
 #include "link/network_key.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace vandrel::link;
 using Status = NetworkKeyLookup::Status;
@@ -50,13 +56,96 @@ private slots:
         QCOMPARE(result.key, key);
     }
 
-    void missingFile()
+    // What the file is decides the message: each cause its own, never "no
+    // valid Prefix" for a file that could not be read at all.
+    void fileThatCannotBeRead_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::newRow("missing") << "missing" << int(Status::FileMissing);
+        QTest::newRow("link to nothing") << "dangling" << int(Status::FileMissing);
+        QTest::newRow("folder") << "folder" << int(Status::FileNotRegular);
+        QTest::newRow("FIFO") << "fifo" << int(Status::FileNotRegular);
+        QTest::newRow("link to a device") << "device" << int(Status::FileNotRegular);
+        QTest::newRow("too large") << "large" << int(Status::FileTooLarge);
+        QTest::newRow("unreadable") << "unreadable" << int(Status::FileDenied);
+    }
+
+    void fileThatCannotBeRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
         QTemporaryDir dir;
-        QCOMPARE(networkKeyForChannel(dir.filePath("Vandrel.key"), "D").status, Status::FileMissing);
-        // A folder of that name is no key file either.
-        QVERIFY(QDir(dir.path()).mkdir("Vandrel.key"));
-        QCOMPARE(networkKeyForChannel(dir.filePath("Vandrel.key"), "D").status, Status::FileMissing);
+        const QString path = dir.filePath("Vandrel.key");
+        const QByteArray good = "[NetworkKey]\r\nPrefix=00112233445566778899aabbccdd\r\nD=0001\r\n";
+        auto put = [&](const QByteArray& content) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        };
+        if (kind == "dangling") {
+            QVERIFY(QFile::link(dir.filePath("nowhere"), path));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("Vandrel.key"));
+        } else if (kind == "fifo" || kind == "device" || kind == "unreadable") {
+#ifdef Q_OS_UNIX
+            if (kind == "fifo")
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            else if (kind == "device")
+                QVERIFY(QFile::link("/dev/null", path));
+            else if (::geteuid() == 0)
+                QSKIP("the superuser may read any file");
+            else {
+                put(good);
+                QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+            }
+#else
+            QSKIP("needs FIFOs, devices and POSIX permissions");
+#endif
+        } else if (kind == "large") {
+            // A valid key at the start does not make a huge file acceptable.
+            put(good);
+            QVERIFY(QFile::resize(path, kMaxNetworkKeyFileSize + 1));
+        }
+
+        const NetworkKeyLookup found = networkKeyForChannel(path, "D");
+        QCOMPARE(int(found.status), status);
+        QVERIFY(found.key.isEmpty());
+    }
+
+    void refusalSaysTheCause_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << int(Status::FileMissing) << "" << "IDS_201 <path>";
+        QTest::newRow("bad prefix") << int(Status::BadPrefix) << "" << "IDS_202 <path>";
+        QTest::newRow("bad channel key") << int(Status::BadChannelKey) << "" << "IDS_203 <path> 10";
+        QTest::newRow("denied") << int(Status::FileDenied) << "" << "IDS_233 <path>";
+        QTest::newRow("not a regular file") << int(Status::FileNotRegular) << "" << "IDS_234 <path>";
+        QTest::newRow("too large") << int(Status::FileTooLarge) << "" << "IDS_235 <path> 65536";
+        QTest::newRow("other error") << int(Status::FileUnreadable) << "Input/output error"
+                                     << "IDS_236 <path> Input/output error";
+        QTest::newRow("ok") << int(Status::Ok) << "" << "";
+    }
+
+    void refusalSaysTheCause()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        NetworkKeyLookup lookup;
+        lookup.status = Status(status);
+        lookup.reason = reason;
+        // Each text with the placeholders of the real one.
+        const auto text = [](const char* key) {
+            const QByteArray k(key);
+            return QString::fromLatin1(key) + " %1" + (k == "IDS_203" || k == "IDS_235" || k == "IDS_236" ? " %2" : "");
+        };
+        const QString path = QStringLiteral("/data/Vandrel.key");
+        QString expected = message;
+        expected.replace("<path>", QDir::toNativeSeparators(path));
+        QCOMPARE(networkKeyRefusal(lookup, path, "10", text), expected);
     }
 };
 

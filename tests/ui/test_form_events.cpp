@@ -1,12 +1,15 @@
 // The window's start-up and close in their order, the refusal path, the
 // language steps, the messages and the error report, on the real window.
 
+#include "i18n/translation_file.h"
 #include "ui/error_reporter.h"
 #include "ui/main_window.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -57,6 +60,21 @@ struct Form {
         return w->findChild<QAction*>(name)->text();
     }
 };
+
+// Every text the window shows, with the name of what shows it.
+QString windowTexts(const TfrmMain& w)
+{
+    QStringList all{w.windowTitle()};
+    for (const QGroupBox* g : w.findChildren<QGroupBox*>())
+        all << g->objectName() + '=' + g->title();
+    for (const QAbstractButton* b : w.findChildren<QAbstractButton*>())
+        all << b->objectName() + '=' + b->text() + '|' + b->toolTip();
+    for (const QLabel* l : w.findChildren<QLabel*>())
+        all << l->objectName() + '=' + l->text();
+    for (const QAction* a : w.findChildren<QAction*>())
+        all << a->objectName() + '=' + a->text() + '|' + a->toolTip();
+    return all.join('\n');
+}
 
 } // namespace
 
@@ -174,6 +192,41 @@ private slots:
         QCOMPARE(f.caption("TBXLang5"), "Español"); // the items keep their own names
         f.w->close();
         QVERIFY(readAll(data + "Vandrel.ini").contains("Language=1\r\n"));
+    }
+
+    // A translator starts from the file vandrel-sibtool writes; used as it
+    // is, the window is the one without it, at start and after a change of
+    // language.
+    void untouchedTranslationFileShowsTheSameWindow_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::newRow("English") << 1;
+        QTest::newRow("Spanish") << 5;
+        QTest::newRow("Chinese") << 13;
+    }
+
+    void untouchedTranslationFileShowsTheSameWindow()
+    {
+        QFETCH(int, saved);
+        const QByteArray ini = "[General]\r\nLanguage=" + QByteArray::number(saved) + "\r\nLanguages=11111111111111111\r\n";
+        writeFile(data + "Vandrel.ini", ini);
+        Form without;
+        without.w->FormCreate();
+
+        writeFile(data + "Vandrel.ini", ini);
+        writeFile(data + "Vandrel.sib",
+                  vandrel::i18n::formatTranslationFile({vandrel::i18n::builtinTranslationSet()}));
+        Form with;
+        with.w->FormCreate();
+        QVERIFY(with.errors.isEmpty());
+        QCOMPARE(with.w->windowTitle(), "Vandrel v 7.0.7.4");
+        QCOMPARE(windowTexts(*with.w), windowTexts(*without.w));
+
+        for (int language : {5, 1, 11}) {
+            with.w->SpTBXDock1->languageItem(language)->trigger();
+            without.w->SpTBXDock1->languageItem(language)->trigger();
+            QCOMPARE(windowTexts(*with.w), windowTexts(*without.w));
+        }
     }
 
     void failedWriteAtCloseIsToldAndTheCloseGoesOn()
