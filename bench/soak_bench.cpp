@@ -36,6 +36,7 @@
 #include "process_stats.h"
 
 #include "i18n/translation_store.h"
+#include "link/data_packet.h"
 #include "link/modem_link.h"
 #include "link/port_map.h"
 #include "link/qt_serial_port.h"
@@ -70,12 +71,20 @@ using tools::test::SimProcess;
 constexpr int kTickMs = 400;
 constexpr int kGuardMs = 40;
 // A handshake and read: two ticks, the guard time, the answers; with room.
-constexpr int kReadWithinMs = 3 * kTickMs + 600;
-constexpr int kWriteWithinMs = 1500;
-// The modem's command-mode time-out CT, set to 0.8 s in its stored values
-// (the module's own is 10 s): after a refused command it leaves command mode
-// by itself within that time, and a second write can find it again.
-constexpr int kCommandModeMs = 800 + kGuardMs + 100;
+// The link's waits, scaled like the ticks: our silence before "+++" covers
+// the modem's guard time (40 ms, 256 ms after the Kelvara preset); answers
+// come within milliseconds, but the soak also runs under a sanitizer.
+constexpr int kSilenceMs = 256 + 100;
+constexpr int kAnswerMs = 800;
+// The modem's command-mode time-out, the module's own.
+constexpr int kModeMs = 10000;
+constexpr int kReadWithinMs = 3 * kTickMs + 2 * kSilenceMs + 3 * kAnswerMs;
+// A write that fails waits for its time-out and leaves command mode.
+constexpr int kWriteWithinMs = kSilenceMs + 256 + 12 * kAnswerMs;
+// The longest a sequence may keep the link busy: the wait for a modem that
+// may still be in command mode, the silence before "+++", its answer, a dozen
+// answers, the time-out of one and the leave after it, and a handshake.
+constexpr int kBusyWithinMs = kModeMs + kSilenceMs + 256 + 14 * kAnswerMs + 3 * kTickMs;
 
 // The values the program writes, as the state file keeps them.
 struct Stored {
@@ -151,7 +160,9 @@ private:
     i18n::TranslationStore texts_;
 };
 
-const char* const kCommands[] = {"PL", "CH", "KY", "EE", "BD", "WR", "CN"};
+const char* const kCommands[] = {"PL", "CH", "KY", "EE", "BD", "WR", "CN", "+++"};
+// Late answers: some within the program's time-out, some beyond it.
+const int kLateMs[] = {100, 300, 600, 1200, 2500};
 
 class Soak {
 public:
@@ -162,23 +173,34 @@ public:
         // COM2 stands for no device: a click on it closes COM1 and fails to
         // open, which parks the link so that the next click on COM1 is fresh.
         QFile::link(dir_.path() + QStringLiteral("/no-such-device"), data_ + QStringLiteral("ports/com2"));
-        ModemParameters factory;
-        factory.ct = 8;
-        storeParameters(statePath(), factory);
+        // The modem's own command-mode time-out (10 s), which the link
+        // relies on: a command after a time-out of ours must still find the
+        // modem in command mode.
+        storeParameters(statePath(), ModemParameters{});
         link_.setDataFolder(data_);
+        link_.setTimings({kTickMs, kSilenceMs, kAnswerMs, 256 + kAnswerMs, kModeMs});
         link_.start();
-        // In the program such an error goes to the error report; here it is
-        // a finding.
-        link_.reportError = [this](const char* event) {
-            QString what = QStringLiteral("unknown");
+        // The window's wiring. In the program an error in an event goes to
+        // the error report; here it is a finding.
+        const auto guarded = [this](const char* event, const std::function<void()>& body) {
             try {
-                throw;
+                body();
             } catch (const std::exception& e) {
-                what = QString::fromLocal8Bit(e.what());
-            } catch (...) {
+                violations.append(QStringLiteral("error report from %1: %2")
+                                      .arg(QString::fromLatin1(event), QString::fromLocal8Bit(e.what())));
             }
-            violations.append(QStringLiteral("error report from %1: %2").arg(QString::fromLatin1(event), what));
         };
+        packet_.OnStringPacket = [this, guarded](const QByteArray& line) {
+            guarded("ApdDataPacket1", [&] { link_.onLine(line); });
+        };
+        port_.onError = [this, guarded](const QString& reason) { guarded("ComPort", [&] { link_.onPortLost(reason); }); };
+        timer_.OnTimer = [this, guarded] { guarded("TestingTimer", [&] { link_.onTick(); }); };
+        comPorts_.OnClick = [this, guarded] {
+            guarded("COMPorts", [&] { link_.connect(comPorts_.itemText(comPorts_.itemIndex()).toInt()); });
+        };
+        baudRates_.OnClick = [this] { link_.chooseBaud(baudRates_.itemIndex()); };
+        powerLevels_.OnClick = [this] { link_.choosePower(powerLevels_.itemIndex()); };
+        channels_.OnClick = [this] { link_.chooseChannel(channels_.itemIndex()); };
         comPorts_.setItems({QStringLiteral("1"), QStringLiteral("2")});
     }
 
@@ -189,16 +211,32 @@ public:
     QStringList violations;
     int usabilityFailures = 0, secondClicks = 0;
     int reads = 0, writes = 0, savedWrites = 0, refusedWrites = 0, stalledWrites = 0, stalledReads = 0;
-    int vanished = 0, notFound = 0;
+    int vanished = 0, notFound = 0, timedOut = 0;
+    int busyPastTimeOut = 0, mixtures = 0;
+    qint64 airBytes = 0, garbledBytes = 0;
     std::vector<double> cpuPerCycleMs, rssMiB;
 
 private:
     QString statePath() const { return dir_.path() + QStringLiteral("/state.ini"); }
+    QString airPath() const { return dir_.path() + QStringLiteral("/air.txt"); }
+    // What the modems transmitted so far: the program's bytes at the modem's
+    // rate, and apart from them the bytes of probes at the wrong rate.
+    void countAir()
+    {
+        const tools::test::AirRecord air = tools::test::readAirRecord(airPath());
+        if (!air.valid && QFile::exists(airPath()))
+            violations.append(QStringLiteral("the air record cannot be read"));
+        airBytes += air.data().size();
+        if (!air.data().isEmpty())
+            violations.append(QStringLiteral("on the air (%1): %2").arg(faults_, QString::fromLatin1(air.data())));
+        garbledBytes += air.garbled();
+        QFile::remove(airPath());
+    }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
     void park();
     void startSim(const QStringList& faults);
-    enum class Read { Shown, NotFound, Lost, Stalled };
+    enum class Read { Shown, NotFound, Lost, TimedOut, Stalled };
     Read clickAndRead();
     Read waitForRead(int withinMs);
     // Chooses changes in the groups; true when one is pending.
@@ -221,6 +259,7 @@ private:
     link::QtSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
     ui::OneShotTimer timer_{kTickMs};
     SoakView view_;
+    link::DataPacket packet_{port_};
     link::ModemLink link_{port_, timer_, view_, {comPorts_, baudRates_, powerLevels_, channels_}};
     std::unique_ptr<SimProcess> sim_;
     QString faults_; // of this cycle, for the findings
@@ -237,7 +276,8 @@ void Soak::startSim(const QStringList& faults)
     if (sim_)
         sim_->stop(SIGTERM);
     sim_ = std::make_unique<SimProcess>(QStringList{"--com", "1", "--ports-dir", data_ + "ports", "--state",
-                                                    statePath(), "--guard-ms", QString::number(kGuardMs)} +
+                                                    statePath(), "--guard-ms", QString::number(kGuardMs), "--air",
+                                                    airPath()} +
                                         faults);
     if (!sim_->ready()) {
         std::fprintf(stderr, "soak: vandrel-sim did not start\n");
@@ -248,19 +288,19 @@ void Soak::startSim(const QStringList& faults)
 
 Soak::Read Soak::waitForRead(int withinMs)
 {
-    const link::LinkState& s = link_.state();
+    using Activity = link::ModemLink::Activity;
     const qsizetype errors = view_.errors.size(), infos = view_.infos.size();
     bool started = false;
     const long long done = runUntil(
         [&] {
-            started = started || s.Reading;
-            return (started && !s.Reading) || view_.errors.size() > errors || view_.infos.size() > infos;
+            started = started || link_.activity() == Activity::Reading;
+            return (started && !link_.busy()) || view_.errors.size() > errors || view_.infos.size() > infos;
         },
         withinMs);
     if (view_.infos.size() > infos)
         return Read::NotFound;
     if (view_.errors.size() > errors)
-        return Read::Lost;
+        return port_.isOpen() ? Read::TimedOut : Read::Lost;
     return done < 0 ? Read::Stalled : Read::Shown;
 }
 
@@ -278,15 +318,15 @@ bool Soak::chooseAfterRefusal()
         if (current >= 0)
             group.clickItem(current);
     };
-    const int channel = int(link::ModemLink::channelNames().indexOf(s.Channel));
+    const int channel = s.channel.value_or(-1);
     const bool channelRefused = message.contains(QLatin1String("ATCH")) || message.contains(QLatin1String("ATKY")) ||
         message.contains(QLatin1String("ATEE"));
     if (message.contains(QLatin1String("ATPL")) || chance(0.5))
-        takeBack(powerLevels_, s.PowerLevel);
+        takeBack(powerLevels_, s.powerLevel.value_or(-1));
     if (channelRefused || chance(0.5))
         takeBack(channels_, channel);
     if (message.contains(QLatin1String("ATBD")) || chance(0.5))
-        takeBack(baudRates_, s.BaudCode - 3);
+        takeBack(baudRates_, link::positionOf(s.baudCode));
     if (view_.save && chance(0.5))
         return true;
     return chooseChanges();
@@ -301,7 +341,7 @@ bool Soak::chooseChanges()
         if (chance(0.5))
             channels_.clickItem(pick(12));
         if (chance(0.3))
-            baudRates_.clickItem(s.BaudCode == 4 ? 0 : 1);
+            baudRates_.clickItem(s.baudCode == link::BaudCode::Baud19200 ? 0 : 1);
         if (view_.save)
             return true;
     }
@@ -317,12 +357,12 @@ Stored Soak::claimedByProgram(bool preset, const Stored& old) const
         return Stored{4, 0x0C, 4, 0, 0xFFFF};
     const link::LinkState& s = link_.state();
     Stored claimed = old;
-    claimed.bd = unsigned(s.NewBaudCode >= 0 ? s.NewBaudCode : s.BaudCode);
-    const QString channel = s.NewChannel.isEmpty() ? s.Channel : s.NewChannel;
-    claimed.ch = channel.toUInt(nullptr, 16);
-    claimed.pl = unsigned(s.NewPowerLevel >= 0 ? s.NewPowerLevel : s.PowerLevel);
-    if (!s.NewChannel.isEmpty())
-        claimed.ee = s.NewChannel == QLatin1String("C") ? 0 : 1;
+    claimed.bd = unsigned(s.newBaudCode.value_or(s.baudCode));
+    const int channel = s.newChannel.value_or(s.channel.value_or(0));
+    claimed.ch = unsigned(0x0C + channel);
+    claimed.pl = unsigned(s.newPowerLevel.value_or(s.powerLevel.value_or(0)));
+    if (s.newChannel)
+        claimed.ee = *s.newChannel == 0 ? 0 : 1;
     return claimed;
 }
 
@@ -341,15 +381,16 @@ void Soak::writeAndCheck(bool preset, int cycleNumber, int quietMs)
         return;
     const Stored old = readStored(statePath());
     const Stored claimed = claimedByProgram(preset, old);
-    const bool baudChange = preset || s.NewBaudCode >= 0;
+    const bool baudChange = preset || s.newBaudCode;
     const qsizetype errors = view_.errors.size();
     ++writes;
     if (preset)
-        link_.SpTBXKelvaraClick();
+        link_.applyKelvaraPreset();
     else
-        link_.SpTBXSaveClick();
-    const bool ended = runUntil([&] { return !s.Writing || view_.errors.size() > errors; }, kWriteWithinMs) >= 0;
-    const bool saved = ended && !s.Writing && view_.errors.size() == errors;
+        link_.save();
+    const auto writing = [this] { return link_.activity() == link::ModemLink::Activity::Writing; };
+    const bool ended = runUntil([&] { return !writing() || view_.errors.size() > errors; }, kWriteWithinMs) >= 0;
+    const bool saved = ended && !writing() && view_.errors.size() == errors;
     if (saved) {
         ++savedWrites;
         // A new baud rate is followed by the handshake and read at that rate.
@@ -361,6 +402,8 @@ void Soak::writeAndCheck(bool preset, int cycleNumber, int quietMs)
         ++refusedWrites; // or the port was lost
     }
     const Stored now = readStored(statePath());
+    if ((now != old && now != claimed) || (saved && now != claimed))
+        ++mixtures;
     if (now != old && now != claimed)
         violations.append(QStringLiteral("cycle %1 (%5): stored %2, neither the old %3 nor the written %4")
                               .arg(cycleNumber)
@@ -379,16 +422,28 @@ int Soak::cycle(int number)
     // This cycle's faults, all drawn from the seed.
     QStringList faults{"--seed", QString::number(random_() % 1000000)};
     const int kind = pick(100);
-    if (kind < 25)
+    if (kind < 20)
         faults << "--error-on" << kCommands[pick(7)];
-    else if (kind < 35)
-        faults << "--silent-on" << kCommands[pick(7)];
-    else if (kind < 45)
+    else if (kind < 30) {
+        // vandrel-sim takes no --silent-on for "+++"; an "OK" an hour late
+        // is the same to the program.
+        const QString command = QLatin1String(kCommands[pick(8)]);
+        if (command == QLatin1String("+++"))
+            faults << "--late-on" << "+++:3600000";
+        else
+            faults << "--silent-on" << command;
+    }
+    else if (kind < 38)
         faults << "--noise";
-    else if (kind < 55)
+    else if (kind < 46)
         faults << "--split";
-    else if (kind < 70)
+    else if (kind < 58)
         faults << "--vanish-after" << QString::number(1 + pick(14));
+    else if (kind < 80)
+        faults << "--late-on" << QStringLiteral("%1:%2").arg(QLatin1String(kCommands[pick(8)])).arg(kLateMs[pick(5)]);
+    // Radio traffic from the other stations in half the cycles.
+    if (chance(0.5))
+        faults << "--radio-lines" << QString::number(30 + pick(300));
     if (chance(0.15)) {
         if (sim_)
             sim_->stop(SIGTERM);
@@ -405,20 +460,31 @@ int Soak::cycle(int number)
         const int refusedBefore = refusedWrites;
         if (preset || chooseChanges()) {
             writeAndCheck(preset, number);
-            // Told that the modem refused a command, the user gives that
-            // change up, keeps or takes back the others, perhaps chooses
-            // another, and saves again once the modem has left command mode
-            // by itself.
+            // Told that the modem refused a command (or did not answer),
+            // the user gives that change up, keeps or takes back the others,
+            // perhaps chooses another, and saves again at once.
             if (refusedWrites > refusedBefore && port_.isOpen() && chance(0.8) && chooseAfterRefusal())
-                writeAndCheck(false, number, kCommandModeMs);
+                writeAndCheck(false, number);
         }
     } else if (read == Read::Stalled) {
         ++stalledReads;
     } else if (read == Read::NotFound) {
         ++notFound;
+    } else if (read == Read::TimedOut) {
+        ++timedOut;
     } else {
         ++vanished;
     }
+
+    // Whatever the faults, the link ends what it does within its time-outs.
+    if (runUntil([this] { return !link_.busy(); }, kBusyWithinMs) < 0) {
+        ++busyPastTimeOut;
+        violations.append(QStringLiteral("cycle %1 (%2): the link still busy after %3 ms")
+                              .arg(number)
+                              .arg(faults_)
+                              .arg(kBusyWithinMs));
+    }
+    countAir();
 
     // The check: a modem without faults, a fresh click reaches a read that
     // shows what is stored.
@@ -438,6 +504,7 @@ int Soak::cycle(int number)
                               .arg(check == Read::Shown ? QStringLiteral("other values") : QStringLiteral("nothing"),
                                    stored.text(), faults_));
     }
+    countAir();
     cpuPerCycleMs.push_back(cpuMs() - cpuStart);
     rssMiB.push_back(residentMiB());
     return 0;
@@ -448,7 +515,7 @@ bool Soak::finish()
     park();
     if (sim_)
         sim_->stop(SIGTERM);
-    link_.closePort();
+    link_.close();
     return violations.isEmpty();
 }
 
@@ -484,14 +551,18 @@ int main(int argc, char* argv[])
         printInfo("soak.reads_stalled_by_faults", soak.stalledReads, "count"); // before or after a write
         printInfo("soak.modem_not_found_by_faults", soak.notFound, "count");
         printInfo("soak.port_lost_by_faults", soak.vanished, "count");
+        printInfo("soak.reads_timed_out_by_faults", soak.timedOut, "count");
         printInfo("soak.writes", soak.writes, "count");
         printInfo("soak.writes_saved", soak.savedWrites, "count");
         printInfo("soak.writes_refused", soak.refusedWrites, "count");
         printInfo("soak.writes_stalled", soak.stalledWrites, "count");
         printInfo("soak.checks_needing_a_second_click", soak.secondClicks, "count");
-        const qsizetype mixtures = soak.violations.size() - soak.usabilityFailures;
+        const int mixtures = soak.mixtures;
         printFigure("soak.stored_mixtures", double(mixtures), "count", "0", mixtures == 0);
         printFigure("soak.unusable_after_cycle", soak.usabilityFailures, "count", "0", soak.usabilityFailures == 0);
+        printFigure("soak.busy_past_time_out", soak.busyPastTimeOut, "count", "0", soak.busyPastTimeOut == 0);
+        printFigure("soak.program_bytes_on_air", double(soak.airBytes), "bytes", "0", soak.airBytes == 0);
+        printInfo("soak.probe_bytes_at_wrong_rate", double(soak.garbledBytes), "bytes");
         printInfo("soak.cpu_per_cycle_median", median(soak.cpuPerCycleMs), "ms");
         printFigure("soak.cpu_per_cycle_max", cpuMax, "ms", "< 250", cpuMax < 250);
         printInfo("soak.rss_after_10pct", rssAtTenth, "MiB");

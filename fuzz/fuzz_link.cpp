@@ -9,7 +9,7 @@
 //   FD  the next byte is a click of the user: low 3 bits which control,
 //       the rest which item (ports, baud, power, channel, Read, Save,
 //       Defaults, or the port is clicked again after it vanished)
-//   FC  two minutes pass, so an unfinished line goes stale
+//   FC  four minutes pass, so an unfinished line goes stale
 //   FB  the device vanishes (the port reports an error)
 //   FA  what came so far arrives as one chunk
 //   F9  the next byte arrives 1500 times over, a flood without end of line
@@ -55,60 +55,38 @@ QString keyFolder()
     return folder;
 }
 
-// The scripted port, whose input flush reaches the link as the real one's does.
-class Port : public test::FakePort {
-public:
-    void flushInBuffer() override
-    {
-        FakePort::flushInBuffer();
-        if (onInputFlushed)
-            onInputFlushed();
-    }
-};
-
 struct Rig {
-    link::RadioGroupModel comPorts{{"3", "7"}};
-    link::RadioGroupModel baudRates{{"9600", "19200"}, 1};
-    link::RadioGroupModel powerLevels{{"10 dBm", "12 dBm", "14 dBm", "16 dBm", "18 dBm"}};
-    link::RadioGroupModel channels{link::ModemLink::channelNames()};
-    Port port;
-    test::ManualTimer timer;
-    test::RecordingView view;
-    link::ModemLink link{port, timer, view, {comPorts, baudRates, powerLevels, channels}};
+    test::LinkFixture f{{"3", "7"}};
+    link::ModemLink& link = f.link;
+    test::ManualTimer& timer = f.timer;
+    test::RecordingView& view = f.view;
     // A twin of the link's framer, fed the same bytes at the same moments,
     // so that its bounds can be watched from outside.
     link::LineFramer framer;
-    qint64 now = 0;
     QByteArray chunk;
 
     Rig()
     {
         link.setDataFolder(keyFolder());
-        link.clockMs = [this] { return now; };
-        link.reportError = [](const char* event) {
-            std::fprintf(stderr, "an error escaped the event %s\n", event);
-            std::abort();
-        };
-        port.onInputFlushed = [this, inner = port.onInputFlushed] {
+        f.port.onInputFlushed = [this, inner = f.port.onInputFlushed] {
             inner();
             framer.reset();
         };
-        link.start();
     }
 
     void receive(const QByteArray& bytes)
     {
         // A closed port hears nothing.
-        if (bytes.isEmpty() || !port.isOpen())
+        if (bytes.isEmpty() || !f.port.isOpen())
             return;
-        for (const QByteArray& line : framer.feed(bytes, now)) {
+        for (const QByteArray& line : framer.feed(bytes, timer.now)) {
             FUZZ_CHECK(!line.isEmpty());
             FUZZ_CHECK(line.endsWith('\r') || line.size() == link::LineFramer::kMaxLine);
             FUZZ_CHECK(!line.chopped(1).contains('\r'));
         }
         FUZZ_CHECK(framer.pendingSize() < link::LineFramer::kMaxLine);
-        port.receive(bytes);
-        now += 1;
+        f.port.receive(bytes);
+        timer.pass(1);
     }
     void reply(const char* line) { receive(QByteArray(line) + '\r'); }
     void flushChunk() { receive(std::exchange(chunk, QByteArray())); }
@@ -116,37 +94,37 @@ struct Rig {
     void tick()
     {
         if (timer.enabled())
-            timer.OnTimer();
+            timer.tick();
     }
 
     void click(unsigned char code)
     {
         const int item = code >> 3;
         switch (code & 7) {
-        case 0: comPorts.clickItem(item % comPorts.count()); break;
-        case 1: baudRates.clickItem(item % baudRates.count()); break;
-        case 2: powerLevels.clickItem(item % powerLevels.count()); break;
-        case 3: channels.clickItem(item % channels.count()); break;
+        case 0: f.comPorts.clickItem(item % f.comPorts.count()); break;
+        case 1: f.baudRates.clickItem(item % f.baudRates.count()); break;
+        case 2: f.powerLevels.clickItem(item % f.powerLevels.count()); break;
+        case 3: f.channels.clickItem(item % f.channels.count()); break;
         // The toolbar's items only while the window enables them.
-        case 4: if (view.read) link.SpTBXReadClick(); break;
-        case 5: if (view.save) link.SpTBXSaveClick(); break;
+        case 4: if (view.read) link.read(); break;
+        case 5: if (view.save) link.save(); break;
         case 6:
             if (view.defaults)
-                item % 2 ? link.SpTBXKelvaraClick() : link.SpTBXFactoryClick();
+                item % 2 ? link.applyKelvaraPreset() : link.applyFactoryPreset();
             break;
         // The port that vanished is back and the user picks it once more.
-        case 7: comPorts.setItemIndex(-1); comPorts.clickItem(item % comPorts.count()); break;
+        case 7: f.comPorts.setItemIndex(-1); f.comPorts.clickItem(item % f.comPorts.count()); break;
         }
     }
 
     // The first read of a modem at 19200 with channel C and 18 dBm.
     void handshakeAndRead()
     {
-        comPorts.clickItem(0);
+        f.comPorts.clickItem(0);
         reply("OK");
-        tick();
+        tick();        // ATCN
         reply("OK");
-        tick();
+        tick();        // the read's "+++" after the guard time
         for (const char* line : {"OK", "4", "C", "4", "OK"})
             reply(line);
     }
@@ -155,10 +133,10 @@ struct Rig {
     {
         switch (scenario % 6) {
         case 0: // the handshake has sent "+++"
-            comPorts.clickItem(0);
+            f.comPorts.clickItem(0);
             break;
         case 1: // the read has sent "+++"
-            comPorts.clickItem(0);
+            f.comPorts.clickItem(0);
             reply("OK");
             tick();
             reply("OK");
@@ -166,18 +144,21 @@ struct Rig {
             break;
         case 2: // a write of channel, power and baud, with the key, has sent "+++"
             handshakeAndRead();
-            channels.clickItem(5);
-            powerLevels.clickItem(1);
-            baudRates.clickItem(0);
-            link.SpTBXSaveClick();
+            f.channels.clickItem(5);
+            f.powerLevels.clickItem(1);
+            f.baudRates.clickItem(0);
+            link.save();
+            tick();
             break;
         case 3: // the Kelvara preset has sent "+++"
             handshakeAndRead();
-            link.SpTBXKelvaraClick();
+            link.applyKelvaraPreset();
+            tick();
             break;
         case 4: // the factory reset has sent "+++"
             handshakeAndRead();
-            link.SpTBXFactoryClick();
+            link.applyFactoryPreset();
+            tick();
             break;
         case 5: // idle after a read
             handshakeAndRead();
@@ -188,15 +169,17 @@ struct Rig {
     void checkState() const
     {
         const link::LinkState& s = link.state();
-        FUZZ_CHECK(s.BaudCode == 3 || s.BaudCode == 4);
-        FUZZ_CHECK(s.BaudRate == (s.BaudCode == 3 ? 9600 : 19200));
-        FUZZ_CHECK(s.BaudText == QString::number(s.BaudRate));
-        FUZZ_CHECK(!s.Reading || !s.StepQueue.isEmpty());
-        FUZZ_CHECK(s.Reading || s.Writing || s.CommandQueue.isEmpty());
-        // The hourglass never stays up with nothing left to end it.
-        FUZZ_CHECK(!view.busy || s.Reading || timer.enabled());
-        FUZZ_CHECK(s.NewBaudCode == -1 || s.NewBaudCode == 3 || s.NewBaudCode == 4);
-        FUZZ_CHECK(s.NewPowerLevel >= -1 && s.NewPowerLevel <= 4);
+        FUZZ_CHECK(s.baudRate() == (s.baudCode == link::BaudCode::Baud9600 ? 9600 : 19200));
+        FUZZ_CHECK(!s.newPowerLevel || (*s.newPowerLevel >= 0 && *s.newPowerLevel <= 4));
+        FUZZ_CHECK(!s.powerLevel || (*s.powerLevel >= 0 && *s.powerLevel <= 4));
+        FUZZ_CHECK(!s.newChannel || (*s.newChannel >= 0 && *s.newChannel < 12));
+        // Never stuck: whatever runs has its tick coming, and the hourglass
+        // shows exactly while something runs.
+        FUZZ_CHECK(link.busy() == timer.enabled());
+        FUZZ_CHECK(view.busy == link.busy());
+        // The toolbar's commands only for an idle link with a modem.
+        FUZZ_CHECK(!view.read || (!link.busy() && s.connected && f.port.isOpen()));
+        FUZZ_CHECK(!view.save || view.read);
     }
 };
 
@@ -224,8 +207,8 @@ void run(const QByteArray& input)
             if (++i < input.size())
                 rig.click(static_cast<unsigned char>(input[i]));
             break;
-        case kLater: rig.now += 2 * link::LineFramer::kStaleMs; break;
-        case kPortLost: rig.port.onError(QStringLiteral("The device is gone.")); break;
+        case kLater: rig.timer.pass(int(2 * link::LineFramer::kStaleMs)); break;
+        case kPortLost: rig.f.port.onError(QStringLiteral("The device is gone.")); break;
         case kFlood:
             if (++i < input.size())
                 rig.receive(QByteArray(kFloodBytes, input[i]));
@@ -238,12 +221,10 @@ void run(const QByteArray& input)
     rig.flushChunk();
     rig.checkState();
 
-    // The key reaches the port only, never the trace, unless the modem itself
-    // sent those digits (its lines are traced as they are).
-    if (!input.contains(kKeyPrefix)) {
-        for (const QString& line : rig.view.trace)
-            FUZZ_CHECK(!line.contains(QLatin1String(kKeyPrefix), Qt::CaseInsensitive));
-    }
+    // The key reaches the port only, never the trace, whatever the device
+    // sends back.
+    for (const QString& line : rig.view.trace)
+        FUZZ_CHECK(!line.contains(QLatin1String(kKeyPrefix), Qt::CaseInsensitive));
     for (const QString& message : rig.view.errors + rig.view.infos)
         FUZZ_CHECK(!message.contains(QLatin1String(kKeyPrefix), Qt::CaseInsensitive));
 
@@ -251,7 +232,7 @@ void run(const QByteArray& input)
     if (qEnvironmentVariableIsSet("VANDREL_FUZZ_TRACE")) {
         for (const QString& line : rig.view.trace)
             std::fprintf(stderr, "trace: %s\n", qPrintable(QString(line).replace(u'\r', QStringLiteral("<CR>"))));
-        for (const QByteArray& sent : rig.port.sent)
+        for (const QByteArray& sent : rig.f.port.sent)
             std::fprintf(stderr, "sent: %s\n", QByteArray(sent).replace('\r', "<CR>").constData());
         for (const QString& message : rig.view.errors + rig.view.infos)
             std::fprintf(stderr, "message: %s\n", qPrintable(message));

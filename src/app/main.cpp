@@ -1,6 +1,5 @@
 // The entry sequence: the application, its title, the one window, the loop.
 
-#include "ui/error_reporter.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -17,9 +16,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.hollin.vandrel"));
 
     vandrel::ui::TfrmMain frmMain;
-    // An error in start-up goes to the error report; the window opens all
-    // the same, without the steps that did not run.
-    vandrel::ui::runGuarded("FormCreate", [&] { frmMain.FormCreate(); });
+    // Start-up; the error box of a failed start-up may end the program here.
+    if (!frmMain.startUp())
+        return 0;
     frmMain.show();
     // Closing the one window ends the loop, and the program.
     return app.exec();

@@ -1,43 +1,57 @@
 #pragma once
-// The state shared by the handshake, the read and the write: one set for the
-// whole program, touched only on the user-interface thread.
+// What the modem dialogue knows of the modem and of the user's pending
+// changes; read by the window and the tests, written only by the dialogue.
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vandrel::link {
 
+// The modem's serial baud codes (its BD parameter) that the program offers;
+// the position in the baud group is the code minus 3.
+enum class BaudCode { Baud9600 = 3, Baud19200 = 4 };
+
+constexpr int baudRateOf(BaudCode code)
+{
+    return code == BaudCode::Baud9600 ? 9600 : 19200;
+}
+inline QString baudTextOf(BaudCode code)
+{
+    return QString::number(baudRateOf(code));
+}
+// The code whose group position is `position`; none for any other position.
+constexpr std::optional<BaudCode> baudCodeAt(int position)
+{
+    if (position == 0)
+        return BaudCode::Baud9600;
+    if (position == 1)
+        return BaudCode::Baud19200;
+    return std::nullopt;
+}
+constexpr int positionOf(BaudCode code)
+{
+    return static_cast<int>(code) - 3;
+}
+
+// Power levels 0..4 (10 to 18 dBm) and channels as their position in the
+// channel list (0 = C ... 11 = 17); none = not read yet, or no change.
 struct LinkState {
-    int BaudCode = 0;           // 3 = 9600, 4 = 19200, as last found or set
-    int BaudRate = 0;           // line speed the port is opened at
-    QString BaudText;           // BaudRate as decimal text
-    int NewBaudCode = -1;       // baud code chosen, not yet written; -1 = none
-    int PowerLevel = -1;        // 0..4 as last read or written; -1 = not read
-    int NewPowerLevel = -1;     // chosen, not yet written; -1 = none
-    QString Channel;            // "C".."17" as last read or written; empty = not read
-    QString NewChannel;         // chosen, not yet written; empty = none
-    int NewChannelIndex = 0;    // position of NewChannel in the channel list
-    QString Reply;              // last reply line without trailing controls/spaces
+    BaudCode baudCode = BaudCode::Baud19200;  // as last found or set
+    std::optional<BaudCode> newBaudCode;
+    std::optional<int> powerLevel;
+    std::optional<int> newPowerLevel;
+    std::optional<int> channel;
+    std::optional<int> newChannel;
+    // A modem answered the handshake on the open port.
+    bool connected = false;
+    // Decimal numbers of the ports found available.
+    QStringList portList;
 
-    bool Reading = false;       // a read sequence is running
-    bool AwaitingOK = false;    // "+++" sent by the handshake, waiting for "OK"
-    bool Connected = false;     // a modem answered the handshake on this port
-    bool Writing = false;       // a write sequence is running
-    bool BaudChanged = false;   // the running write changes the modem's baud rate
-    bool ReadAfterExit = false; // "ATCN\r" sent by the handshake; next tick reads
-
-    QStringList CommandQueue;   // commands still to send, head first, as on the wire
-    QStringList StepQueue;      // read steps still to run, head first
-    QStringList PortList;       // decimal numbers of the ports found available
-
-    // The start values that start-up gives the link.
-    void reset()
-    {
-        *this = LinkState{};
-        BaudCode = 4;
-        BaudRate = 19200;
-        BaudText = QStringLiteral("19200");
-    }
+    int baudRate() const { return baudRateOf(baudCode); }
+    QString baudText() const { return baudTextOf(baudCode); }
+    bool changePending() const { return newBaudCode || newPowerLevel || newChannel; }
 };
 
 } // namespace vandrel::link

@@ -1,8 +1,10 @@
 #include "link/modem_link.h"
 
+#include "link/key_redaction.h"
 #include "link/network_key.h"
 #include "link/port_availability_platform.h"
 #include "link/port_map.h"
+#include "link/serial_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,8 +17,10 @@ namespace vandrel::link {
 
 namespace {
 
-const QString kPlus = QStringLiteral("+++");
+const QString kEscape = QStringLiteral("+++");
+const QString kLeave = QStringLiteral("ATCN\r");
 const QString kOK = QStringLiteral("OK");
+const QString kError = QStringLiteral("ERROR");
 
 // Replies are compared without their trailing CR, spaces and other controls.
 QString withoutTrailingControls(const QString& line)
@@ -27,28 +31,33 @@ QString withoutTrailingControls(const QString& line)
     return line.left(end);
 }
 
-// The trace label that goes before each command of a read.
-const char* readLabel(const QString& command)
+// A query's answer: the value in hexadecimal digits.
+bool isHexValue(const QString& reply)
 {
-    if (command == QLatin1String("+++"))
-        return "IDS_63";
-    if (command == QLatin1String("ATBD\r"))
-        return "IDS_64";
-    if (command == QLatin1String("ATCH\r"))
-        return "IDS_65";
-    if (command == QLatin1String("ATPL\r"))
-        return "IDS_66";
-    return "IDS_67";
+    if (reply.isEmpty())
+        return false;
+    for (QChar c : reply)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
 }
 
-// A modem value read as a decimal number, when it is one within [low, high].
-std::optional<int> decimalInRange(const QString& text, int low, int high)
+std::optional<int> hexInRange(const std::optional<QString>& value, int low, int high)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
-    if (!ok || value < low || value > high)
+    if (!value)
         return std::nullopt;
-    return value;
+    bool ok = false;
+    const int number = value->toInt(&ok, 16);
+    if (!ok || number < low || number > high)
+        return std::nullopt;
+    return number;
+}
+
+// A command as a message names it: without its CR and without a key.
+QString shownCommand(const QString& command)
+{
+    const QString shown = withoutTrailingControls(command);
+    return shown.startsWith(QLatin1String("ATKY")) ? QStringLiteral("ATKY") : shown;
 }
 
 } // namespace
@@ -56,19 +65,13 @@ std::optional<int> decimalInRange(const QString& text, int low, int high)
 ModemLink::ModemLink(SerialPort& port, HandshakeTimer& timer, LinkView& view, LinkGroups groups)
     : port_(port), timer_(timer), view_(view), g_(groups)
 {
-    portAvailable = [](const QString& path) { return platform::portAvailable(path.toStdString()); };
+    portAvailable = [](const QString& path) {
+        return platform::portAvailable(path.toStdString()) && serialLockFree(path);
+    };
     clockMs = [] {
         static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
         return clock.elapsed();
     };
-    port_.onData = [this](const QByteArray& bytes) { receiveBytes(bytes); };
-    port_.onError = [this](const QString& reason) { portFailed(reason); };
-    port_.onInputFlushed = [this] { framer_.reset(); };
-    timer_.OnTimer = [this] { guarded("TestingTimer", [this] { TestingTimerTimer(); }); };
-    g_.COMPorts.OnClick = [this] { guarded("COMPorts", [this] { COMPortsClick(); }); };
-    g_.BaudRates.OnClick = [this] { guarded("BaudRates", [this] { BaudRatesClick(); }); };
-    g_.PowerLevels.OnClick = [this] { guarded("PowerLevels", [this] { PowerLevelsClick(); }); };
-    g_.Channels.OnClick = [this] { guarded("Channels", [this] { ChannelsClick(); }); };
 }
 
 const QStringList& ModemLink::channelNames()
@@ -77,98 +80,91 @@ const QStringList& ModemLink::channelNames()
     return names;
 }
 
-void ModemLink::guarded(const char* event, const std::function<void()>& body)
+ModemLink::Activity ModemLink::activity() const
 {
-    if (!reportError)
-        return body();
-    try {
-        body();
-    } catch (...) {
-        reportError(event);
+    if (step_ == Step::Idle)
+        return Activity::Idle;
+    switch (sequence_) {
+    case Sequence::Read: return Activity::Reading;
+    case Sequence::Write:
+    case Sequence::Preset: return Activity::Writing;
+    default: return Activity::Handshake;
     }
+}
+
+void ModemLink::start()
+{
+    abandon();
+    s_ = LinkState{};
+    undo_.reset();
+    accepted_ = unstored_ = {};
+    inCommandMode_ = false;
+    portTimes_.clear();
 }
 
 void ModemLink::send(const QString& command)
 {
-    lastSent_ = command;
-    port_.putString(command.toLatin1());
+    const QByteArray bytes = command.toLatin1();
+    port_.putString(bytes);
+    sentAt_ = now();
+    // Our side is quiet once the last of these bits has left the wire.
+    const qint64 onWireMs = (qint64(bytes.size()) * 10 * 1000 + port_.baud() - 1) / std::max(1, port_.baud());
+    portTimes_[port_.comNumber()].quietSince = sentAt_ + onWireMs;
 }
 
 void ModemLink::trace(const char* key)
 {
-    view_.appendTrace(view_.text(key));
+    view_.appendTrace(text(key));
 }
 
-// ---- port discovery -------------------------------------------------------
+// ---- port discovery and the port -------------------------------------------
 
-void ModemLink::GetPorts()
+void ModemLink::listPorts()
 {
-    s_.PortList.clear();
+    s_.portList.clear();
     if (port_.isOpen()) {
-        port_.close();
+        close();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (int n = 1; n <= kMaxComNumber; ++n) {
         const QString path = devicePathForCom(n, dataFolder_);
         if (!path.isEmpty() && portAvailable(path))
-            s_.PortList.append(QString::number(n));
+            s_.portList.append(QString::number(n));
     }
-    if (!s_.PortList.isEmpty()) {
-        g_.COMPorts.setItems(s_.PortList);
+    if (!s_.portList.isEmpty()) {
+        g_.COMPorts.setItems(s_.portList);
         g_.COMPorts.setItemIndex(-1);
     }
 }
 
-void ModemLink::closePort()
+void ModemLink::close()
 {
-    timer_.setEnabled(false);
+    abandon();
+    s_.connected = false;
+    inCommandMode_ = false;
+    box_.reset();
     if (port_.isOpen())
         port_.close();
+    view_.setBusyCursor(false);
 }
 
-// ---- handshake ------------------------------------------------------------
-
-void ModemLink::COMPortsClick()
+bool ModemLink::openAt(int baudRate, int comNumber)
 {
-    const int index = g_.COMPorts.itemIndex();
-    if (index < 0)
-        return;
-    bool ok = false;
-    const int n = g_.COMPorts.itemText(index).toInt(&ok, 10);
-    if (!ok)
-        return;
-
-    if (n != port_.comNumber()) {
-        if (port_.isOpen())
-            port_.close();
-        // Whatever ran on the old port can get no more answers, and its modem
-        // is no longer the one the toolbar would talk to.
-        abandonSequences();
-        s_.Connected = false;
-        port_.setComNumber(n);
-        port_.setBaud(s_.BaudRate);
-    }
-    if (port_.isOpen()) {
-        SetMenu();
-        return;
-    }
-
+    if (port_.isOpen())
+        port_.close();
+    port_.setComNumber(comNumber);
+    port_.setBaud(baudRate);
     try {
         port_.open();
         port_.flushOutBuffer();
         port_.flushInBuffer();
-        abandonSequences();
-        s_.Connected = false;
-        s_.AwaitingOK = true;
-        view_.setBusyCursor(true);
-        s_.Reply.clear();
-        view_.appendTrace(view_.text("IDS_63") + QLatin1Char('\r'));
-        send(kPlus);
-        timer_.setEnabled(true);
     } catch (const std::exception& e) {
-        failedToOpen(n, e);
+        if (port_.isOpen())
+            port_.close();
+        failedToOpen(comNumber, e);
+        return false;
     }
-    SetMenu();
+    return true;
 }
 
 void ModemLink::failedToOpen(int n, const std::exception& error)
@@ -176,329 +172,537 @@ void ModemLink::failedToOpen(int n, const std::exception& error)
     // The port says why in words of the active language where it can.
     const auto* openError = dynamic_cast<const PortOpenError*>(&error);
     const QString reason = openError && openError->failure()
-        ? describePortOpenFailure(*openError->failure(), [this](const char* key) { return view_.text(key); })
+        ? describePortOpenFailure(*openError->failure(), [this](const char* key) { return text(key); })
         : QString::fromLocal8Bit(error.what());
-    QString message = view_.text("IDS_97") + QString::number(n);
+    QString message = text("IDS_97") + QString::number(n);
     if (!reason.isEmpty())
         message += QLatin1Char('\n') + reason;
-    view_.showError(message);
+    box_ = Box{message};
 }
 
-void ModemLink::TestingTimerTimer()
-{
-    timer_.setEnabled(false);
-    if (s_.ReadAfterExit) {
-        s_.ReadAfterExit = false;
-        ReadParameters();
-    } else if (s_.Connected) {
-        s_.Reply.clear();
-        SetMenu();
-        trace("IDS_67");
-        send(QStringLiteral("ATCN\r"));
-        s_.ReadAfterExit = true;
-        timer_.setEnabled(true);
-    } else if (s_.BaudRate == 19200) {
-        ReTest();
-    } else {
-        view_.setBusyCursor(false);
-        setRate(4);
-        if (port_.isOpen())
-            port_.setBaud(19200);
-        view_.showInfoAtPointer(view_.text("IDS_86"));
-        g_.COMPorts.setItemIndex(-1);
-    }
-}
-
-void ModemLink::setRate(int baudCode)
-{
-    s_.BaudCode = baudCode;
-    if (baudCode == 3 || baudCode == 4) {
-        s_.BaudRate = baudCode == 3 ? 9600 : 19200;
-        s_.BaudText = QString::number(s_.BaudRate);
-    }
-}
-
-void ModemLink::ReTest()
-{
-    setRate(3);
-    if (port_.isOpen())
-        port_.close();
-    port_.setBaud(9600);
-    try {
-        port_.open();
-    } catch (const std::exception& e) {
-        // Leave the link idle, as after a handshake that found no modem.
-        s_.AwaitingOK = false;
-        setRate(4);
-        port_.setBaud(19200);
-        view_.setBusyCursor(false);
-        failedToOpen(port_.comNumber(), e);
-        return;
-    }
-    probe();
-}
-
-void ModemLink::probe()
-{
-    port_.flushOutBuffer();
-    port_.flushInBuffer();
-    s_.AwaitingOK = true;
-    s_.Reply.clear();
-    send(kPlus);
-    timer_.setEnabled(true);
-}
-
-void ModemLink::portFailed(const QString& reason)
+void ModemLink::onPortLost(const QString& reason)
 {
     if (!port_.isOpen())
         return;
+    const int n = port_.comNumber();
     port_.close();
-    timer_.setEnabled(false);
-    abandonSequences();
-    s_.AwaitingOK = false;
-    s_.ReadAfterExit = false;
-    s_.Connected = false;
-    SetMenu();
-    view_.setBusyCursor(false);
-    // So that a click on the same port tries it again.
-    g_.COMPorts.setItemIndex(-1);
-    QString message = view_.text("IDS_205").arg(port_.comNumber());
+    abandon();
+    s_.connected = false;
+    inCommandMode_ = false;
+    QString message = text("IDS_205").arg(n);
     if (!reason.isEmpty())
         message += QLatin1Char('\n') + reason;
-    view_.showError(message);
+    // So that a click on the same port tries it again.
+    box_ = Box{message, false, true};
+    settle();
 }
 
-// ---- replies --------------------------------------------------------------
+// ---- the handshake ---------------------------------------------------------
 
-void ModemLink::receiveBytes(const QByteArray& bytes)
+void ModemLink::connect(int comNumber)
 {
-    // A handler may open a message box whose event loop delivers more bytes;
-    // those wait until the line in hand is done, so lines stay in order and
-    // no two handlers run at once.
-    backlog_.append(bytes);
-    if (delivering_)
+    if (comNumber < 1)
         return;
-    delivering_ = true;
-    while (!backlog_.isEmpty()) {
-        const QByteArray chunk = std::exchange(backlog_, QByteArray());
-        for (const QByteArray& line : framer_.feed(chunk, clockMs()))
-            guarded("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(line); });
-    }
-    delivering_ = false;
-}
-
-void ModemLink::ApdDataPacket1StringPacket(const QByteArray& data)
-{
-    view_.appendTrace(QString::fromLocal8Bit(data));
-    s_.Reply = withoutTrailingControls(QString::fromLatin1(data));
-
-    if (s_.AwaitingOK && s_.Reply == kOK) {
-        s_.Connected = true;
-        s_.AwaitingOK = false;
-    }
-    if (s_.Reading && !s_.StepQueue.isEmpty()) {
-        const QString step = s_.StepQueue.takeFirst();
-        if (step == QLatin1String("ReadParams"))
-            ReadParams();
-        else if (step == QLatin1String("ShowBaud"))
-            ShowBaud();
-        else if (step == QLatin1String("ShowChannel"))
-            ShowChannel();
-        else if (step == QLatin1String("ShowPower"))
-            ShowPower();
-        else if (step == QLatin1String("EndReading"))
-            EndReading();
-    }
-    if (s_.Writing) {
-        if (s_.Reply == kOK) {
-            noteAccepted(lastSent_);
-            WriteParams();
-        } else {
-            writeRefused();
-        }
-    }
-}
-
-// ---- reading --------------------------------------------------------------
-
-void ModemLink::ReadParameters()
-{
-    abandonSequences();
-    s_.CommandQueue = {kPlus, "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"};
-    s_.StepQueue = {"ReadParams", "ShowBaud", "ShowChannel", "ShowPower", "EndReading"};
-    trace("IDS_62");
-    s_.Reading = true;
-    s_.Reply.clear();
-    sendNextReadCommand();
-}
-
-void ModemLink::sendNextReadCommand()
-{
-    if (s_.CommandQueue.isEmpty())
-        return;
-    const QString command = s_.CommandQueue.takeFirst();
-    trace(readLabel(command));
-    send(command);
-}
-
-void ModemLink::ReadParams()
-{
-    s_.Reply.clear();
-    sendNextReadCommand();
-}
-
-void ModemLink::ShowBaud()
-{
-    // Only the codes the group shows select an item; anything else (an
-    // error line, noise, a rate we do not offer) selects none.
-    const auto code = decimalInRange(s_.Reply, 3, 4);
-    g_.BaudRates.setItemIndex(code ? *code - 3 : -1);
-    sendNextReadCommand();
-}
-
-void ModemLink::ShowChannel()
-{
-    int index = -1;
-    for (int i = 0; i < g_.Channels.count(); ++i) {
-        if (g_.Channels.itemText(i).compare(s_.Reply, Qt::CaseInsensitive) == 0) {
-            index = i;
-            break;
-        }
-    }
-    g_.Channels.setItemIndex(index);
-    sendNextReadCommand();
-}
-
-void ModemLink::ShowPower()
-{
-    const auto level = decimalInRange(s_.Reply, 0, 4);
-    g_.PowerLevels.setItemIndex(level ? *level : -1);
-    sendNextReadCommand();
-}
-
-void ModemLink::EndReading()
-{
-    s_.Reading = false;
-    view_.setBusyCursor(false);
-}
-
-// ---- editing --------------------------------------------------------------
-
-void ModemLink::BaudRatesClick()
-{
-    const int p = g_.BaudRates.itemIndex();
-    if (p < 0)
-        return;
-    if (s_.Reading) {
-        s_.BaudCode = p + 3;
-        s_.BaudText = g_.BaudRates.itemText(p);
-        s_.BaudRate = s_.BaudText.toInt();
+    if (port_.isOpen() && port_.comNumber() == comNumber && step_ == Step::Idle && s_.connected) {
+        settle();
         return;
     }
-    s_.NewBaudCode = p + 3 == s_.BaudCode ? -1 : p + 3;
-    SetMenu();
+    // Whatever ran, on this port or another, can get no more answers that
+    // count, and no tick of it may act any more.
+    abandon();
+    s_.connected = false;
+    inCommandMode_ = false;
+    // As on a fresh start, nothing is assumed of the modem there; only our
+    // own silence before "+++" still counts.
+    portTimes_[comNumber].commandModeUntil = 0;
+    if (openAt(s_.baudRate(), comNumber)) {
+        sequence_ = Sequence::Handshake;
+        view_.appendTrace(text("IDS_63") + QLatin1Char('\r'));
+        escape();
+    }
+    settle();
 }
 
-void ModemLink::PowerLevelsClick()
+// "+++" once our side has been quiet for the guard time, and the modem
+// has certainly left any command mode we do not know of.
+void ModemLink::escape()
 {
-    const int p = g_.PowerLevels.itemIndex();
-    if (p < 0)
-        return;
-    if (s_.Reading) {
-        s_.PowerLevel = p;
+    const qint64 wait = silenceStillNeeded();
+    if (wait > 0) {
+        step_ = Step::AwaitingSilence;
+        timer_.start(int(wait));
         return;
     }
-    s_.NewPowerLevel = p == s_.PowerLevel ? -1 : p;
-    SetMenu();
+    sendEscape();
 }
 
-void ModemLink::ChannelsClick()
+qint64 ModemLink::silenceStillNeeded() const
 {
-    const int p = g_.Channels.itemIndex();
-    if (p < 0)
-        return;
-    const QString text = g_.Channels.itemText(p);
-    if (s_.Reading) {
-        s_.Channel = text;
-        return;
-    }
-    if (text != s_.Channel) {
-        s_.NewChannel = text;
-        s_.NewChannelIndex = p;
+    const auto times = portTimes_.value(port_.comNumber());
+    const qint64 quietEnough = times.quietSince > 0 ? times.quietSince + t_.guardSilenceMs : 0;
+    return std::max(quietEnough, times.commandModeUntil) - now();
+}
+
+void ModemLink::sendEscape()
+{
+    escapeAnswered_ = false;
+    if (sequence_ == Sequence::Read)
+        trace("IDS_63");
+    else if (sequence_ != Sequence::Handshake)
+        view_.appendTrace(kEscape);
+    send(kEscape);
+    // Nothing more goes out until the modem has answered or the wait is over:
+    // a byte within the guard time after "+++" would send it on the air.
+    if (sequence_ == Sequence::Handshake) {
+        step_ = Step::Probing;
+        timer_.start(t_.handshakeTickMs);
     } else {
-        s_.NewChannel.clear();
+        step_ = Step::Escaping;
+        timer_.start(t_.escapeAnswerMs);
     }
-    SetMenu();
 }
 
-void ModemLink::SetMenu()
+void ModemLink::probeEnded()
 {
-    const bool pending = !s_.NewChannel.isEmpty() || s_.NewPowerLevel >= 0 || s_.NewBaudCode >= 0;
-    view_.setMenu(s_.Connected, s_.Connected && pending, s_.Connected);
+    if (escapeAnswered_) {
+        // Leave command mode; its "OK" starts the read, whose "+++" waits
+        // for the guard time after this "ATCN".
+        trace("IDS_67");
+        send(kLeave);
+        step_ = Step::LeavingHandshake;
+        timer_.start(t_.answerMs);
+    } else if (s_.baudCode == BaudCode::Baud19200) {
+        retest();
+    } else {
+        notAValidPort();
+    }
 }
 
-// ---- writing --------------------------------------------------------------
-
-void ModemLink::WriteSelectedParameters()
+void ModemLink::retest()
 {
+    s_.baudCode = BaudCode::Baud9600;
+    if (!openAt(9600, port_.comNumber())) {
+        s_.baudCode = BaudCode::Baud19200;
+        port_.setBaud(19200);
+        step_ = Step::Idle;
+        sequence_ = Sequence::None;
+        return;
+    }
+    escape();
+}
+
+void ModemLink::notAValidPort()
+{
+    step_ = Step::Idle;
+    sequence_ = Sequence::None;
+    s_.baudCode = BaudCode::Baud19200;
+    // Closed, so that a second click on it tries again.
+    port_.close();
+    port_.setBaud(19200);
+    box_ = Box{text("IDS_86"), true, true};
+}
+
+// ---- the modem's lines ------------------------------------------------------
+
+void ModemLink::onLine(const QByteArray& line)
+{
+    view_.appendTrace(withoutKeyDigits(QString::fromLocal8Bit(line), keyInUse_));
+    const QString reply = withoutTrailingControls(QString::fromLatin1(line));
+    switch (step_) {
+    case Step::Probing:
+        if (reply == kOK && !escapeAnswered_) {
+            escapeAnswered_ = true;
+            inCommandMode_ = true;
+            lastValidCommandAt_ = sentAt_;
+            s_.connected = true;
+        }
+        break;
+    case Step::LeavingHandshake:
+        if (reply == kOK) {
+            inCommandMode_ = false;
+            startRead();
+        }
+        break;
+    case Step::Escaping:
+        if (reply == kOK) {
+            inCommandMode_ = true;
+            lastValidCommandAt_ = sentAt_;
+            sendNext();
+        }
+        break;
+    case Step::Commanding:
+        answered(reply);
+        break;
+    case Step::Leaving:
+        if (reply == kOK) {
+            lastValidCommandAt_ = sentAt_;
+            if (!leave_.isEmpty()) {
+                sendLeave();
+                break;
+            }
+            inCommandMode_ = false;
+            failed();
+        } else if (reply == kError) {
+            commandModeMayLast(lastValidCommandAt_ + t_.commandModeMs);
+            failed();
+        }
+        break;
+    case Step::Idle:
+    case Step::AwaitingSilence:
+        // An "OK" nobody waits for is a late answer: the modem is in command
+        // mode and stays there until its own time-out, unless told otherwise.
+        if (reply == kOK)
+            commandModeMayLast(now() + t_.commandModeMs);
+        break;
+    }
+    settle();
+}
+
+void ModemLink::commandModeMayLast(qint64 until)
+{
+    inCommandMode_ = false;
+    auto& times = portTimes_[port_.comNumber()];
+    times.commandModeUntil = std::max(times.commandModeUntil, until);
+}
+
+bool ModemLink::inValidCommandMode() const
+{
+    // The command must reach the modem well before its own time-out.
+    return inCommandMode_ && now() - lastValidCommandAt_ < t_.commandModeMs - t_.answerMs;
+}
+
+void ModemLink::answered(const QString& reply)
+{
+    const Command& command = *current_;
+    if (command.valueAnswer) {
+        // A query cannot be refused in a way that matters: no value, and on.
+        if (reply == kError) {
+            showValue(command.text, std::nullopt);
+        } else if (isHexValue(reply)) {
+            lastValidCommandAt_ = sentAt_;
+            showValue(command.text, reply);
+        } else {
+            return;
+        }
+        sendNext();
+        return;
+    }
+    if (reply == kError) {
+        refused();
+    } else if (reply == kOK) {
+        lastValidCommandAt_ = sentAt_;
+        noteAccepted(command.text);
+        if (command.text == kLeave)
+            inCommandMode_ = false;
+        sendNext();
+    }
+    // Any other line (radio data that was under way, an empty line) is only traced.
+}
+
+void ModemLink::onTick()
+{
+    timer_.setEnabled(false);
+    switch (step_) {
+    case Step::Idle: break;
+    case Step::AwaitingSilence: escape(); break;
+    case Step::Probing: probeEnded(); break;
+    case Step::LeavingHandshake: timedOut(kLeave); break;
+    case Step::Escaping:
+        // The modem may take "+++" yet and answer late; until its own
+        // time-out after that it would hear the next "+++" as a command.
+        commandModeMayLast(now() + t_.commandModeMs);
+        timedOut(kEscape);
+        break;
+    case Step::Commanding: timedOut(current_->text); break;
+    case Step::Leaving:
+        commandModeMayLast(lastValidCommandAt_ + t_.commandModeMs);
+        failed();
+        break;
+    }
+    settle();
+}
+
+// ---- reading -----------------------------------------------------------------
+
+void ModemLink::read()
+{
+    if (!canStart())
+        return;
+    startRead();
+    settle();
+}
+
+bool ModemLink::canStart() const
+{
+    return step_ == Step::Idle && s_.connected && port_.isOpen();
+}
+
+void ModemLink::startRead()
+{
+    sequence_ = Sequence::Read;
+    queue_ = {Command{QStringLiteral("ATBD\r"), true, "IDS_64"}, Command{QStringLiteral("ATCH\r"), true, "IDS_65"},
+              Command{QStringLiteral("ATPL\r"), true, "IDS_66"}, Command{kLeave, false, "IDS_67"}};
+    trace("IDS_62");
+    escape();
+}
+
+void ModemLink::select(RadioGroupModel& group, int position)
+{
+    // The group's click comes back to the link as the user's choice; this
+    // is the modem's value, no choice.
+    selecting_ = true;
+    group.setItemIndex(position);
+    selecting_ = false;
+}
+
+void ModemLink::showValue(const QString& command, const std::optional<QString>& value)
+{
+    if (command.startsWith(QLatin1String("ATBD"))) {
+        const auto code = hexInRange(value, 3, 4);
+        if (code) {
+            s_.baudCode = BaudCode(*code);
+            if (s_.newBaudCode == s_.baudCode)
+                s_.newBaudCode.reset();
+        }
+        select(g_.BaudRates, code ? *code - 3 : -1);
+    } else if (command.startsWith(QLatin1String("ATCH"))) {
+        int index = -1;
+        if (value)
+            for (int i = 0; i < channelNames().size(); ++i)
+                if (channelNames().at(i).compare(*value, Qt::CaseInsensitive) == 0)
+                    index = i;
+        if (index >= 0) {
+            s_.channel = index;
+            if (s_.newChannel == s_.channel)
+                s_.newChannel.reset();
+        }
+        select(g_.Channels, index);
+    } else if (command.startsWith(QLatin1String("ATPL"))) {
+        const auto level = hexInRange(value, 0, 4);
+        if (level) {
+            s_.powerLevel = level;
+            if (s_.newPowerLevel == s_.powerLevel)
+                s_.newPowerLevel.reset();
+        }
+        select(g_.PowerLevels, level ? *level : -1);
+    }
+}
+
+// ---- the commands of a read or write ------------------------------------------
+
+void ModemLink::sendNext()
+{
+    if (queue_.isEmpty()) {
+        current_.reset();
+        finished();
+        return;
+    }
+    current_ = queue_.takeFirst();
+    if (!inValidCommandMode()) {
+        // Never a command that the modem might pass on to the radio.
+        timedOut(current_->text);
+        return;
+    }
+    if (current_->label)
+        trace(current_->label);
+    else if (!current_->text.startsWith(QLatin1String("ATKY")))
+        view_.appendTrace(current_->text);
+    send(current_->text);
+    step_ = Step::Commanding;
+    timer_.start(t_.answerMs);
+}
+
+void ModemLink::finished()
+{
+    timer_.setEnabled(false);
+    step_ = Step::Idle;
+    keyInUse_.clear();
+    if (sequence_ == Sequence::Write || sequence_ == Sequence::Preset)
+        endWriting();
+    else
+        sequence_ = Sequence::None;
+}
+
+void ModemLink::refused()
+{
+    const QString command = shownCommand(current_->text);
+    const char* key = sequence_ == Sequence::Read ? "IDS_218" : sequence_ == Sequence::Preset ? "IDS_219" : "IDS_204";
+    if (current_->text == kLeave) {
+        // It stays in command mode until its own time-out.
+        commandModeMayLast(lastValidCommandAt_ + t_.commandModeMs);
+        failure_ = text(key).arg(command);
+        failed();
+        return;
+    }
+    leaveAfterFailure(text(key).arg(command));
+}
+
+void ModemLink::timedOut(const QString& command)
+{
+    const char* key = sequence_ == Sequence::Write ? "IDS_216" : sequence_ == Sequence::Preset ? "IDS_220" : "IDS_217";
+    const QString message = text(key).arg(shownCommand(command));
+    if (command == kLeave) {
+        commandModeMayLast(lastValidCommandAt_ + t_.commandModeMs);
+        failure_ = message;
+        failed();
+        return;
+    }
+    leaveAfterFailure(message);
+}
+
+// The modem is left in transparent mode, so that the next command finds it;
+// at the rate we talk to it at, should the write have changed its baud code.
+void ModemLink::leaveAfterFailure(const QString& message)
+{
+    failure_ = message;
+    queue_.clear();
+    if (!inValidCommandMode()) {
+        failed();
+        return;
+    }
+    leave_.clear();
+    if (baudAccepted_)
+        leave_.append(QStringLiteral("ATBD%1\r").arg(int(s_.baudCode)));
+    leave_.append(kLeave);
+    trace("IDS_67");
+    sendLeave();
+}
+
+void ModemLink::sendLeave()
+{
+    const QString command = leave_.takeFirst();
+    if (sequence_ != Sequence::Read)
+        view_.appendTrace(command);
+    send(command);
+    step_ = Step::Leaving;
+    timer_.start(t_.answerMs);
+}
+
+void ModemLink::failed()
+{
+    const QString message = std::exchange(failure_, QString());
+    abandon();
+    if (!message.isEmpty())
+        box_ = Box{message};
+}
+
+void ModemLink::abandon()
+{
+    timer_.setEnabled(false);
+    if (sequence_ == Sequence::Write || sequence_ == Sequence::Preset)
+        restoreBeforeWrite();
+    step_ = Step::Idle;
+    sequence_ = Sequence::None;
+    queue_.clear();
+    leave_.clear();
+    current_.reset();
+    keyInUse_.clear();
+    failure_.clear();
+}
+
+void ModemLink::settle()
+{
+    const bool ready = s_.connected && step_ == Step::Idle && port_.isOpen();
+    view_.setBusyCursor(step_ != Step::Idle);
+    view_.setMenu(ready, ready && s_.changePending(), ready);
+    // Boxes last: their event loop may deliver lines and ticks, which then
+    // find the link settled.
+    if (!box_)
+        return;
+    const Box box = *std::exchange(box_, std::nullopt);
+    if (box.atPointer)
+        view_.showInfoAtPointer(box.message);
+    else
+        view_.showError(box.message);
+    if (box.clearPortChoice && step_ == Step::Idle && !port_.isOpen())
+        g_.COMPorts.setItemIndex(-1);
+}
+
+// ---- editing ---------------------------------------------------------------------
+
+void ModemLink::chooseBaud(int position)
+{
+    const auto code = baudCodeAt(position);
+    if (selecting_ || !code)
+        return;
+    s_.newBaudCode = *code == s_.baudCode ? std::nullopt : code;
+    settle();
+}
+
+void ModemLink::choosePower(int position)
+{
+    if (selecting_ || position < 0 || position > 4)
+        return;
+    s_.newPowerLevel = s_.powerLevel == position ? std::nullopt : std::optional(position);
+    settle();
+}
+
+void ModemLink::chooseChannel(int position)
+{
+    if (selecting_ || position < 0 || position >= channelNames().size())
+        return;
+    s_.newChannel = s_.channel == position ? std::nullopt : std::optional(position);
+    settle();
+}
+
+// ---- writing -----------------------------------------------------------------------
+
+void ModemLink::save()
+{
+    if (!canStart())
+        return;
     // Settings that a write which did not end left changed in the modem's
     // working memory would be stored by this write's ATWR too: unless this
     // write changes them anyway, it sets them back to the current values.
-    const Unstored unstored = s_.Writing ? unstored_ | accepted_ : unstored_;
-    const bool restatePower = unstored.power && s_.NewPowerLevel < 0 && s_.PowerLevel >= 0;
-    const bool restateChannel = unstored.channel && s_.NewChannel.isEmpty() && !s_.Channel.isEmpty();
-    // The channel this write sets, as the Channels group names it.
-    QString channel;
-    if (!s_.NewChannel.isEmpty())
-        channel = channelNames().value(s_.NewChannelIndex, s_.NewChannel);
-    else if (restateChannel)
-        channel = s_.Channel;
+    const bool restatePower = unstored_.power && !s_.newPowerLevel && s_.powerLevel;
+    const bool restateChannel = unstored_.channel && !s_.newChannel && s_.channel;
+    const std::optional<int> channel = s_.newChannel ? s_.newChannel : restateChannel ? s_.channel : std::nullopt;
 
     // The key is looked up before anything changes: a write that cannot carry
     // it is refused whole, with the changes still pending.
     QString key;
-    if (!channel.isEmpty() && channel != QLatin1String("C")) {
+    if (channel && *channel != 0) {
+        const QString name = channelNames().at(*channel);
         const QString path = QDir(dataFolder_).filePath(QString::fromLatin1(kNetworkKeyFileName));
-        const NetworkKeyLookup lookup = networkKeyForChannel(path, channel);
+        const NetworkKeyLookup lookup = networkKeyForChannel(path, name);
         if (lookup.status != NetworkKeyLookup::Status::Ok) {
-            view_.showError(networkKeyRefusal(lookup, path, channel, [this](const char* k) { return view_.text(k); }));
+            box_ = Box{networkKeyRefusal(lookup, path, name, [this](const char* k) { return text(k); })};
+            settle();
             return;
         }
         key = lookup.key;
     }
 
-    abandonSequences();
     rememberBeforeWrite();
-    QStringList commands{kPlus};
-    if (s_.NewPowerLevel >= 0) {
-        commands.append(QStringLiteral("ATPL%1\r").arg(s_.NewPowerLevel));
-        s_.PowerLevel = s_.NewPowerLevel;
-        s_.NewPowerLevel = -1;
-    } else if (restatePower) {
-        commands.append(QStringLiteral("ATPL%1\r").arg(s_.PowerLevel));
+    QStringList commands{kEscape};
+    if (const auto level = s_.newPowerLevel ? s_.newPowerLevel : restatePower ? s_.powerLevel : std::nullopt)
+        commands.append(QStringLiteral("ATPL%1\r").arg(*level));
+    if (s_.newPowerLevel) {
+        s_.powerLevel = s_.newPowerLevel;
+        s_.newPowerLevel.reset();
     }
-    if (!s_.NewChannel.isEmpty()) {
-        appendChannel(commands, s_.NewChannel, key);
-        s_.Channel = s_.NewChannel;
-        s_.NewChannel.clear();
-    } else if (restateChannel) {
-        appendChannel(commands, s_.Channel, key);
+    if (channel)
+        appendChannel(commands, *channel, key);
+    if (s_.newChannel) {
+        s_.channel = s_.newChannel;
+        s_.newChannel.reset();
     }
-    if (s_.NewBaudCode >= 0) {
-        commands.append(QStringLiteral("ATBD%1\r").arg(s_.NewBaudCode));
-        s_.BaudChanged = true;
-        writeBaudCode_ = s_.NewBaudCode;
-    }
+    writeBaudCode_ = s_.newBaudCode;
+    if (writeBaudCode_)
+        commands.append(QStringLiteral("ATBD%1\r").arg(int(*writeBaudCode_)));
     commands.append(QStringLiteral("ATWR\r"));
-    commands.append(QStringLiteral("ATCN\r"));
-    startWrite(commands, "IDS_93");
+    commands.append(kLeave);
+    keyInUse_ = key;
+    startWrite(Sequence::Write, commands, "IDS_93");
+    settle();
 }
 
 // The channel, then the encryption: off on C, else the channel's key and on.
-void ModemLink::appendChannel(QStringList& commands, const QString& channel, const QString& key)
+// The command carries the channel's own text, whatever the group shows.
+void ModemLink::appendChannel(QStringList& commands, int channel, const QString& key)
 {
-    commands.append(QStringLiteral("ATCH%1\r").arg(channel));
-    if (channel == QLatin1String("C")) {
+    commands.append(QStringLiteral("ATCH%1\r").arg(channelNames().at(channel)));
+    if (channel == 0) {
         commands.append(QStringLiteral("ATEE0\r"));
     } else {
         commands.append(QStringLiteral("ATKY") + key + QLatin1Char('\r'));
@@ -506,96 +710,77 @@ void ModemLink::appendChannel(QStringList& commands, const QString& channel, con
     }
 }
 
-void ModemLink::SpTBXKelvaraClick()
+void ModemLink::applyKelvaraPreset()
 {
-    startPreset(4, {kPlus, "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r", "ATGT100\r", "ATWR\r", "ATCN\r"},
+    startPreset(BaudCode::Baud19200,
+                {kEscape, "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r", "ATGT100\r", "ATWR\r", kLeave},
                 "IDS_74");
 }
 
-void ModemLink::SpTBXFactoryClick()
+void ModemLink::applyFactoryPreset()
 {
-    startPreset(3, {kPlus, "ATRE\r", "ATWR\r", "ATCN\r"}, "IDS_75");
+    startPreset(BaudCode::Baud9600, {kEscape, "ATRE\r", "ATWR\r", kLeave}, "IDS_75");
 }
 
-void ModemLink::startPreset(int baudCode, const QStringList& commands, const char* traceKey)
+void ModemLink::startPreset(BaudCode code, const QStringList& commands, const char* traceKey)
 {
-    // A preset always ends with the repeated handshake at its baud rate.
-    abandonSequences();
+    if (!canStart())
+        return;
+    // A preset always ends with the handshake at its baud rate.
     rememberBeforeWrite();
-    s_.NewBaudCode = baudCode;
-    s_.BaudChanged = true;
-    writeBaudCode_ = baudCode;
-    startWrite(commands, traceKey);
+    s_.newBaudCode = code;
+    writeBaudCode_ = code;
+    startWrite(Sequence::Preset, commands, traceKey);
+    settle();
 }
 
-void ModemLink::startWrite(const QStringList& commands, const char* traceKey)
+void ModemLink::startWrite(Sequence kind, const QStringList& commands, const char* traceKey)
 {
     accepted_ = {};
-    s_.CommandQueue = commands;
-    s_.Writing = true;
+    baudAccepted_ = false;
+    sequence_ = kind;
+    queue_.clear();
+    // "+++" is the escape, sent on its own; the rest wait for "OK" each.
+    for (const QString& command : commands.mid(1))
+        queue_.append(Command{command, false, nullptr});
     trace(traceKey);
-    WriteParams();
+    escape();
 }
 
-void ModemLink::WriteParams()
+void ModemLink::endWriting()
 {
-    if (s_.CommandQueue.isEmpty()) {
-        EndWriting();
-        return;
-    }
-    const QString command = s_.CommandQueue.takeFirst();
-    // The network key never reaches the trace.
-    if (!command.contains(QLatin1String("ATKY")))
-        view_.appendTrace(command);
-    send(command);
-}
-
-void ModemLink::EndWriting()
-{
-    s_.Writing = false;
+    sequence_ = Sequence::None;
     undo_.reset();
     // ATWR stored all of it.
     accepted_ = {};
     unstored_ = {};
-    if (s_.BaudChanged)
-        setRate(writeBaudCode_);
-    s_.NewBaudCode = -1;
-    s_.NewChannel.clear();
-    s_.NewPowerLevel = -1;
-    SetMenu();
-    if (s_.BaudChanged) {
-        s_.BaudChanged = false;
-        // Find the modem again at its new rate; the handshake's ticks then
-        // leave command mode and read the modem back.
-        port_.setBaud(s_.BaudRate);
+    const bool baudChanged = writeBaudCode_.has_value();
+    if (baudChanged)
+        s_.baudCode = *std::exchange(writeBaudCode_, std::nullopt);
+    s_.newBaudCode.reset();
+    s_.newChannel.reset();
+    s_.newPowerLevel.reset();
+    if (baudChanged) {
+        // Find the modem again at its new rate; the handshake then leaves
+        // command mode and reads the modem back. Its "+++" waits for the
+        // guard time after the "ATCN" that ended the write.
+        port_.setBaud(s_.baudRate());
         port_.flushOutBuffer();
         port_.flushInBuffer();
-        s_.AwaitingOK = true;
-        s_.Reply.clear();
-        send(kPlus);
-        timer_.setEnabled(true);
+        sequence_ = Sequence::Handshake;
+        escape();
     }
-}
-
-void ModemLink::writeRefused()
-{
-    // Name the command without the key's digits.
-    QString refused = withoutTrailingControls(lastSent_);
-    if (refused.startsWith(QLatin1String("ATKY")))
-        refused = QStringLiteral("ATKY");
-    restoreBeforeWrite();
-    s_.CommandQueue.clear();
-    SetMenu();
-    view_.showError(view_.text("IDS_204").arg(refused));
 }
 
 void ModemLink::rememberBeforeWrite()
 {
-    undo_ = WriteUndo{s_.PowerLevel, s_.NewPowerLevel, s_.NewBaudCode, s_.NewChannelIndex, s_.Channel, s_.NewChannel};
+    undo_ = WriteUndo{s_.powerLevel, s_.newPowerLevel, s_.channel, s_.newChannel, s_.newBaudCode};
 }
 
 void ModemLink::noteAccepted(const QString& command)
 {
+    if (command.startsWith(QLatin1String("ATBD")) || command.startsWith(QLatin1String("ATRE")))
+        baudAccepted_ = true;
     if (command.startsWith(QLatin1String("ATPL")))
         accepted_.power = true;
     else if (command.startsWith(QLatin1String("ATCH")) || command.startsWith(QLatin1String("ATKY")) ||
@@ -611,28 +796,14 @@ void ModemLink::restoreBeforeWrite()
     unstored_ = unstored_ | accepted_;
     accepted_ = {};
     if (undo_) {
-        s_.PowerLevel = undo_->PowerLevel;
-        s_.NewPowerLevel = undo_->NewPowerLevel;
-        s_.NewBaudCode = undo_->NewBaudCode;
-        s_.NewChannelIndex = undo_->NewChannelIndex;
-        s_.Channel = undo_->Channel;
-        s_.NewChannel = undo_->NewChannel;
+        s_.powerLevel = undo_->powerLevel;
+        s_.newPowerLevel = undo_->newPowerLevel;
+        s_.channel = undo_->channel;
+        s_.newChannel = undo_->newChannel;
+        s_.newBaudCode = undo_->newBaudCode;
         undo_.reset();
     }
-    s_.Writing = false;
-    s_.BaudChanged = false;
-}
-
-void ModemLink::abandonSequences()
-{
-    if (s_.Writing)
-        restoreBeforeWrite();
-    if (s_.Reading) {
-        s_.Reading = false;
-        view_.setBusyCursor(false);
-    }
-    s_.CommandQueue.clear();
-    s_.StepQueue.clear();
+    writeBaudCode_.reset();
 }
 
 } // namespace vandrel::link

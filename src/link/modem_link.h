@@ -1,23 +1,25 @@
 #pragma once
 // The dialogue with the modem: port discovery, the handshake and its baud
-// detection, the read of the parameters, editing them and writing them back,
-// the two presets, and the reply handler that paces all of it.
+// detection, the read of the parameters, editing and writing them back and
+// the two presets. Only the modem's answers move it on; every answer has a
+// time-out, and nothing of ours reaches the radio.
 
 #include "link/handshake_timer.h"
-#include "link/line_framer.h"
 #include "link/link_state.h"
 #include "link/link_view.h"
 #include "link/radio_group_model.h"
 #include "link/serial_port.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
 
 namespace vandrel::link {
 
-// The four radio groups of the window, as the link sees them.
+// The four radio groups of the window: the link shows what it reads in them.
 struct LinkGroups {
     RadioGroupModel& COMPorts;
     RadioGroupModel& BaudRates;
@@ -25,116 +27,197 @@ struct LinkGroups {
     RadioGroupModel& Channels;
 };
 
+// How long the dialogue waits, in milliseconds.
+struct LinkTimings {
+    // One attempt of the handshake: the modem answers "+++" after its guard
+    // time, 1 s from the factory.
+    int handshakeTickMs = 1200;
+    // Our silence before "+++": the modem takes "+++" as the escape only
+    // after its guard time without a byte (1 s from the factory, the most we
+    // can assume before we have read the modem); 200 ms more for the adapter's
+    // buffers and the timer's slack.
+    int guardSilenceMs = 1200;
+    // A command's answer. The modem answers within milliseconds (storing takes
+    // some tens); 2 s leave room for a loaded machine and a slow adapter, and
+    // end well within the modem's own command-mode time-out, so that it still
+    // takes the "ATCN" that follows a time-out.
+    int answerMs = 2000;
+    // The answer to "+++" comes after the guard time of silence that follows it.
+    int escapeAnswerMs = 3000;
+    // The modem leaves command mode by itself this long after the last valid
+    // command (its CT, 10 s from the factory); Kelvara never changes it.
+    int commandModeMs = 10000;
+};
+
 class ModemLink {
 public:
+    // What the link is doing; the toolbar's commands wait for Idle.
+    enum class Activity { Idle, Handshake, Reading, Writing };
+
     ModemLink(SerialPort& port, HandshakeTimer& timer, LinkView& view, LinkGroups groups);
 
-    LinkState& state() { return s_; }
     const LinkState& state() const { return s_; }
+    Activity activity() const;
+    bool busy() const { return step_ != Step::Idle; }
 
     // Where the port map and the network key file live (DataFolder).
     void setDataFolder(const QString& folder) { dataFolder_ = folder; }
     QString dataFolder() const { return dataFolder_; }
+    void setTimings(const LinkTimings& timings) { t_ = timings; }
+    const LinkTimings& timings() const { return t_; }
 
-    // The availability test of a device; the platform's by default.
+    // Whether a device could be opened now: the platform's test and the
+    // serial lock file, as the open itself does them.
     std::function<bool(const QString& devicePath)> portAvailable;
-    // A clock for the framer's stale-line rule, in milliseconds.
+    // A monotonic clock in milliseconds.
     std::function<qint64()> clockMs;
-    // Where an error that escapes an event of the link goes (the
-    // application's error report). Without it the error propagates.
-    std::function<void(const char* event)> reportError;
 
-    // Start-up: the link state's start values.
-    void start() { s_.reset(); }
-    // Start-up: lists the ports that can be opened now, into PortList and COMPorts.
-    void GetPorts();
-    // Close: the port is closed if open; nothing more is sent.
-    void closePort();
+    // Start-up: the start values.
+    void start();
+    // Lists the ports that can be opened now, into the port list and COMPorts.
+    void listPorts();
+    // The program closes: everything stops, the port is closed; no message.
+    void close();
 
-    // Events.
-    void COMPortsClick();
-    void TestingTimerTimer();
-    void SpTBXReadClick() { ReadParameters(); }
-    void SpTBXSaveClick() { WriteSelectedParameters(); }
-    void SpTBXKelvaraClick();
-    void SpTBXFactoryClick();
-    void BaudRatesClick();
-    void PowerLevelsClick();
-    void ChannelsClick();
-    // Bytes from the port: framed into lines, each handed to the reply handler.
-    void receiveBytes(const QByteArray& bytes);
-    // One complete line, its closing CR included.
-    void ApdDataPacket1StringPacket(const QByteArray& data);
-    // The first failure of the open port.
-    void portFailed(const QString& reason);
+    // The user picked port COMn: whatever ran is abandoned, and the
+    // handshake finds the modem there and reads it.
+    void connect(int comNumber);
+    // The toolbar's commands; each does nothing while the link is busy or
+    // no modem has answered.
+    void read();
+    void save();
+    void applyKelvaraPreset();
+    void applyFactoryPreset();
+    // The user chose an item of a group: a pending change, or none.
+    void chooseBaud(int position);
+    void choosePower(int position);
+    void chooseChannel(int position);
 
-    // Sequences and their steps.
-    void ReTest();
-    void ReadParameters();
-    void ReadParams();
-    void ShowBaud();
-    void ShowChannel();
-    void ShowPower();
-    void EndReading();
-    void SetMenu();
-    void WriteSelectedParameters();
-    void WriteParams();
-    void EndWriting();
+    // The timer's tick.
+    void onTick();
+    // One line from the modem, its closing CR included.
+    void onLine(const QByteArray& line);
+    // The open port failed (device gone, read error).
+    void onPortLost(const QString& reason);
 
-    // The channel texts in channel order, as the Channels group lists them.
+    // The modem's channel texts in channel order ("C" ... "17").
     static const QStringList& channelNames();
 
 private:
+    enum class Step {
+        Idle,
+        AwaitingSilence,   // before "+++": our side keeps quiet for the guard time
+        Probing,           // the handshake's "+++" went out; the tick decides
+        LeavingHandshake,  // the handshake's "ATCN" went out; its "OK" starts the read
+        Escaping,          // a read's or write's "+++" went out; waits for "OK"
+        Commanding,        // a command went out; waits for its answer
+        Leaving,           // after a refusal or time-out; "OK" to each of leave_
+    };
+    enum class Sequence { None, Handshake, Read, Write, Preset };
+    struct Command {
+        QString text;           // as on the wire, CR included
+        bool valueAnswer;       // a query, answered by a value; else by "OK"
+        const char* label;      // the trace line before it; none: the command itself
+    };
     // What a queued write took over, so that a write that does not complete
     // leaves the current values and the pending changes as they were.
     struct WriteUndo {
-        int PowerLevel, NewPowerLevel, NewBaudCode, NewChannelIndex;
-        QString Channel, NewChannel;
+        std::optional<int> powerLevel, newPowerLevel, channel, newChannel;
+        std::optional<BaudCode> newBaudCode;
     };
     // Settings that the modem accepted ("OK") and holds in its working memory
     // but has not stored: the power level, and the channel with its key and
-    // encryption switch. A new baud code needs no such care: the modem takes
-    // it up when it leaves command mode, and only a new handshake finds it.
+    // encryption switch. A new baud code is set back before the modem leaves
+    // command mode (it would take it up then and answer at another rate).
     struct Unstored {
         bool power = false;
         bool channel = false;
         Unstored operator|(const Unstored& o) const { return {power || o.power, channel || o.channel}; }
     };
+    // Per port: when our last byte has left, and until when the modem there
+    // may still be in command mode without our knowing.
+    struct PortTimes {
+        qint64 quietSince = 0;
+        qint64 commandModeUntil = 0;
+    };
+    struct Box {
+        QString message;
+        bool atPointer = false;       // the information box at the mouse pointer
+        bool clearPortChoice = false; // then COMPorts shows no selection
+    };
 
+    qint64 now() const { return clockMs(); }
     void send(const QString& command);
     void trace(const char* key);
-    void sendNextReadCommand();
-    void startWrite(const QStringList& commands, const char* traceKey);
-    void startPreset(int baudCode, const QStringList& commands, const char* traceKey);
-    void writeRefused();
-    void abandonSequences();
+    QString text(const char* key) const { return view_.text(key); }
+    bool openAt(int baudRate, int comNumber);
+    void failedToOpen(int n, const std::exception& error);
+
+    void escape();
+    void sendEscape();
+    void probeEnded();
+    void retest();
+    void notAValidPort();
+    void startRead();
+    void startWrite(Sequence kind, const QStringList& commands, const char* traceKey);
+    void startPreset(BaudCode code, const QStringList& commands, const char* traceKey);
+    void sendNext();
+    void answered(const QString& reply);
+    void showValue(const QString& command, const std::optional<QString>& value);
+    void finished();
+    void endWriting();
+    void refused();
+    void timedOut(const QString& command);
+    void leaveAfterFailure(const QString& message);
+    void sendLeave();
+    void failed();
+    void commandModeMayLast(qint64 until);
+    bool inValidCommandMode() const;
+    qint64 silenceStillNeeded() const;
+    void abandon();
+    void settle();
+    void select(RadioGroupModel& group, int position);
+    bool canStart() const;
+
     void rememberBeforeWrite();
     void restoreBeforeWrite();
     void noteAccepted(const QString& command);
-    static void appendChannel(QStringList& commands, const QString& channel, const QString& key);
-    // BaudCode with the BaudRate and BaudText that go with it.
-    void setRate(int baudCode);
-    // Flushes, then "+++" and one tick to wait for its "OK".
-    void probe();
-    void failedToOpen(int n, const std::exception& error);
-    void guarded(const char* event, const std::function<void()>& body);
+    static void appendChannel(QStringList& commands, int channel, const QString& key);
 
     SerialPort& port_;
     HandshakeTimer& timer_;
     LinkView& view_;
     LinkGroups g_;
     LinkState s_;
-    LineFramer framer_;
+    LinkTimings t_;
     QString dataFolder_;
-    QString lastSent_;
+
+    Step step_ = Step::Idle;
+    Sequence sequence_ = Sequence::None;
+    QList<Command> queue_;
+    std::optional<Command> current_;
+    qint64 sentAt_ = 0;
+    bool escapeAnswered_ = false;
+    // The modem answered "OK" to our "+++" and has not left command mode since.
+    bool inCommandMode_ = false;
+    qint64 lastValidCommandAt_ = 0;
+    QHash<int, PortTimes> portTimes_;
+    QString failure_;
+    // The commands that leave command mode after a failure, still to send.
+    QStringList leave_;
+    // The running write's baud code (ATBD, or ATRE's factory code) was accepted.
+    bool baudAccepted_ = false;
+    std::optional<Box> box_;
+    bool selecting_ = false;
+    // The key of the running write, to keep its echo out of the trace.
+    QString keyInUse_;
+
     std::optional<WriteUndo> undo_;
     Unstored accepted_;  // by the running write
     Unstored unstored_;  // left by writes that did not end; the next write sets them back
-    // The baud code the running write sends. NewBaudCode cannot serve: a
-    // click on the baud group while the write runs changes it.
-    int writeBaudCode_ = -1;
-    QByteArray backlog_;
-    bool delivering_ = false;
+    // The baud code the running write sends; a click on the baud group while
+    // it runs changes only the pending change.
+    std::optional<BaudCode> writeBaudCode_;
 };
 
 } // namespace vandrel::link

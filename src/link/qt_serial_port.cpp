@@ -50,6 +50,14 @@ void QtSerialPort::open()
         throw PortOpenError(
             classifyOpenFailure(port_.error(), QDir::toNativeSeparators(device), access, port_.errorString()));
     }
+    // DTR and RTS raised while the port is open, as a terminal does: a modem
+    // set to hardware flow control sends nothing without them. A device
+    // without these lines (a pseudo-terminal) refuses them; that is no
+    // failure of the port.
+    settingUp_ = true;
+    port_.setDataTerminalReady(true);
+    port_.setRequestToSend(true);
+    settingUp_ = false;
     port_.clearError();
 }
 
@@ -88,7 +96,7 @@ void QtSerialPort::handleError(QSerialPort::SerialPortError error)
     // pseudo-terminal whose far end closed, tens of thousands of times a
     // second). Only an open port's failure is reported; the handler closes
     // the port, which ends the stream.
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port_.isOpen())
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port_.isOpen() || settingUp_)
         return;
     const QString reason = port_.errorString();
     if (onError)

@@ -1,6 +1,7 @@
 #pragma once
 // The serial port over QSerialPort: COMn resolved through the port map,
-// 8N1 without flow control, errors reported once per open port.
+// 8N1 without flow control, DTR and RTS raised, errors reported once per
+// open port.
 
 #include "link/device_access_platform.h"
 #include "link/serial_port.h"
@@ -36,6 +37,7 @@ private:
     QSerialPort port_;
     int comNumber_ = 0;
     int baud_ = 19200;
+    bool settingUp_ = false;
 };
 
 // The reason behind QSerialPort's error for `device`, from what the system

@@ -23,7 +23,11 @@ ErrorReporter::ErrorReporter()
 {
     setReportFolder(QString());
     ask = [this](const app::ErrorReport& report) { return askWithDialog(report); };
-    restart = [] {
+    restart = [this] {
+        // This copy closes first (its settings written, its port released),
+        // so that the new one finds both free.
+        if (mainWindow_)
+            mainWindow_->close();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
         QCoreApplication::exit(0);
     };
@@ -84,6 +88,8 @@ void ErrorReporter::report(const QString& error, const char* event)
     ++shown_;
     const Choice choice = ask(r);
     inReport_ = false;
+    if (choice == Choice::Restart || choice == Choice::Close)
+        ++quitRequests_;
     if (choice == Choice::Restart && restart)
         restart();
     else if (choice == Choice::Close && close)
@@ -103,6 +109,20 @@ void runGuarded(const char* event, const std::function<void()>& body)
     } catch (...) {
         ErrorReporter::instance().reportCurrentException(event);
     }
+}
+
+} // namespace vandrel::ui
+
+namespace vandrel::ui {
+
+bool startUpGuarded(QWidget& window, const std::function<void()>& formCreate)
+{
+    const int before = ErrorReporter::instance().quitRequests();
+    runGuarded("FormCreate", formCreate);
+    if (ErrorReporter::instance().quitRequests() == before)
+        return true;
+    window.close();
+    return false;
 }
 
 } // namespace vandrel::ui

@@ -42,6 +42,9 @@ public:
     std::function<void()> close;
 
     int reportsShown() const { return shown_; }
+    // How often the user chose to restart or close the program. Before the
+    // event loop runs, leaving it falls to the caller: exit() does nothing then.
+    int quitRequests() const { return quitRequests_; }
 
 private:
     ErrorReporter();
@@ -52,10 +55,17 @@ private:
     QWidget* mainWindow_ = nullptr;
     int shown_ = 0;
     bool inReport_ = false;
+    int quitRequests_ = 0;
 };
 
 // Runs `body`; an error escaping from it goes to the error report, and the
 // program goes on with the next event.
 void runGuarded(const char* event, const std::function<void()>& body);
+
+// Start-up before the event loop: `formCreate` guarded as the event
+// "FormCreate". False when the user chose in the error box to restart or
+// close the program: `window` has been closed then (its close ran) and must
+// not be shown.
+bool startUpGuarded(QWidget& window, const std::function<void()>& formCreate);
 
 } // namespace vandrel::ui

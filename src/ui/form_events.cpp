@@ -40,26 +40,97 @@ void TfrmMain::wireEvents()
     link_ = std::make_unique<link::ModemLink>(
         ComPort, TestingTimer, linkView_,
         link::LinkGroups{COMPorts->model(), BaudRates->model(), PowerLevels->model(), Channels->model()});
-    link_->reportError = [](const char* event) { ErrorReporter::instance().reportCurrentException(event); };
 
-    const auto onTriggered = [this](QAction* action, const char* event, void (TfrmMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, event, handler] { runGuarded(event, [&] { (this->*handler)(); }); });
+    // Every event runs guarded: an error in it goes to the error report and
+    // the next event runs as usual.
+    const auto guard = [this](const char* event, void (TfrmMain::*handler)()) {
+        return [this, event, handler] { runGuarded(event, [&] { (this->*handler)(); }); };
     };
-    const auto onLink = [this](QAction* action, const char* event, void (link::ModemLink::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, event, handler] { runGuarded(event, [&] { ((*link_).*handler)(); }); });
+    const auto onTriggered = [this, guard](QAction* action, const char* event, void (TfrmMain::*handler)()) {
+        connect(action, &QAction::triggered, this, guard(event, handler));
     };
     onTriggered(SpTBXDock1->SpTBXExit, "SpTBXExit", &TfrmMain::SpTBXExitClick);
     onTriggered(SpTBXDock1->SpTBXHelp, "SpTBXHelp", &TfrmMain::SpTBXHelpClick);
     onTriggered(SpTBXDock1->TBXLangX, "TBXLangX", &TfrmMain::LangXClick);
-    onLink(SpTBXDock1->SpTBXRead, "SpTBXRead", &link::ModemLink::SpTBXReadClick);
-    onLink(SpTBXDock1->SpTBXSave, "SpTBXSave", &link::ModemLink::SpTBXSaveClick);
-    onLink(SpTBXDock1->SpTBXKelvara, "SpTBXKelvara", &link::ModemLink::SpTBXKelvaraClick);
-    onLink(SpTBXDock1->SpTBXFactory, "SpTBXFactory", &link::ModemLink::SpTBXFactoryClick);
+    onTriggered(SpTBXDock1->SpTBXRead, "SpTBXRead", &TfrmMain::SpTBXReadClick);
+    onTriggered(SpTBXDock1->SpTBXSave, "SpTBXSave", &TfrmMain::SpTBXSaveClick);
+    onTriggered(SpTBXDock1->SpTBXKelvara, "SpTBXKelvara", &TfrmMain::SpTBXKelvaraClick);
+    onTriggered(SpTBXDock1->SpTBXFactory, "SpTBXFactory", &TfrmMain::SpTBXFactoryClick);
     for (int n = 1; n <= 17; ++n) {
         QAction* item = SpTBXDock1->languageItem(n);
         connect(item, &QAction::triggered, this, [this, item] { runGuarded("TBXLang", [&] { Lang1Click(item); }); });
     }
+    COMPorts->model().OnClick = guard("COMPorts", &TfrmMain::COMPortsClick);
+    BaudRates->model().OnClick = guard("BaudRates", &TfrmMain::BaudRatesClick);
+    PowerLevels->model().OnClick = guard("PowerLevels", &TfrmMain::PowerLevelsClick);
+    Channels->model().OnClick = guard("Channels", &TfrmMain::ChannelsClick);
+    TestingTimer.OnTimer = guard("TestingTimer", &TfrmMain::TestingTimerTimer);
+    ApdDataPacket1.OnStringPacket = [this](const QByteArray& Data) {
+        runGuarded("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data); });
+    };
+    ComPort.onError = [this](const QString& reason) { runGuarded("ComPort", [&] { ComPortError(reason); }); };
     OnIconFontError = [](const QString& message) { ErrorReporter::instance().report(message, "IconFontsImageCollection1"); };
+}
+
+void TfrmMain::COMPortsClick()
+{
+    const int index = COMPorts->model().itemIndex();
+    if (index < 0)
+        return;
+    bool ok = false;
+    const int n = COMPorts->model().itemText(index).toInt(&ok, 10);
+    if (ok)
+        link_->connect(n);
+}
+
+void TfrmMain::BaudRatesClick()
+{
+    link_->chooseBaud(BaudRates->model().itemIndex());
+}
+
+void TfrmMain::PowerLevelsClick()
+{
+    link_->choosePower(PowerLevels->model().itemIndex());
+}
+
+void TfrmMain::ChannelsClick()
+{
+    link_->chooseChannel(Channels->model().itemIndex());
+}
+
+void TfrmMain::TestingTimerTimer()
+{
+    link_->onTick();
+}
+
+void TfrmMain::ApdDataPacket1StringPacket(const QByteArray& Data)
+{
+    link_->onLine(Data);
+}
+
+void TfrmMain::ComPortError(const QString& reason)
+{
+    link_->onPortLost(reason);
+}
+
+void TfrmMain::SpTBXReadClick()
+{
+    link_->read();
+}
+
+void TfrmMain::SpTBXSaveClick()
+{
+    link_->save();
+}
+
+void TfrmMain::SpTBXKelvaraClick()
+{
+    link_->applyKelvaraPreset();
+}
+
+void TfrmMain::SpTBXFactoryClick()
+{
+    link_->applyFactoryPreset();
 }
 
 void TfrmMain::FormCreate()
@@ -92,7 +163,7 @@ void TfrmMain::FormCreate()
 
     link_->start();
     link_->setDataFolder(DataFolder);
-    link_->GetPorts();
+    link_->listPorts();
     showPortTooltips();
 
     Settings = std::make_unique<app::Settings>(DataFolder + QStringLiteral("Vandrel.ini"));
@@ -124,6 +195,11 @@ void TfrmMain::FormCreate()
     HelpFile = help::startupHelpFile(ExeFolder, CurrentLanguage);
 }
 
+bool TfrmMain::startUp()
+{
+    return startUpGuarded(*this, [this] { FormCreate(); });
+}
+
 void TfrmMain::showPortTooltips()
 {
     for (int i = 0; i < COMPorts->buttonCount(); ++i) {
@@ -151,6 +227,9 @@ void TfrmMain::FormClose()
     if (closed_)
         return;
     closed_ = true;
+    // Nothing of the dialogue runs once the close has begun, not even behind
+    // a box of the close itself.
+    link_->close();
     if (Settings) {
         // A first close on a new machine finds no data folder yet.
         app::ensureFolder(DataFolder);
@@ -164,7 +243,6 @@ void TfrmMain::FormClose()
         }
         Settings.reset();
     }
-    link_->closePort();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e)

@@ -3,6 +3,7 @@
 
 #include "app/settings.h"
 #include "i18n/translation_store.h"
+#include "link/data_packet.h"
 #include "link/modem_link.h"
 #include "link/port_map.h"
 #include "link/qt_serial_port.h"
@@ -100,8 +101,10 @@ public:
     int CurrentLanguage = 0;
     QString LanguageMask;
 
-    // The serial port, the translation store and the modem dialogue.
+    // The serial port, the framing of its lines, the translation store and
+    // the modem dialogue.
     link::QtSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
+    link::DataPacket ApdDataPacket1{ComPort};
     i18n::TranslationStore siLangDispatcher1;
     // The open settings file; none on the refusal path.
     std::unique_ptr<app::Settings> Settings;
@@ -113,11 +116,28 @@ public:
 
     // Start-up in its fixed order; the window is shown after it returns.
     void FormCreate();
+    // FormCreate, an error in it going to the error report. False when the
+    // user chose there to restart or close the program: the window has been
+    // closed and must not be shown (the event loop, which would end the
+    // program, has not started yet).
+    bool startUp();
     // The close: the language settings written, the port closed.
     void FormClose();
 
     void SpTBXExitClick();
     void SpTBXHelpClick();
+    // The modem dialogue's events; each forwards to the link.
+    void COMPortsClick();
+    void BaudRatesClick();
+    void PowerLevelsClick();
+    void ChannelsClick();
+    void TestingTimerTimer();
+    void ApdDataPacket1StringPacket(const QByteArray& Data);
+    void ComPortError(const QString& reason);
+    void SpTBXReadClick();
+    void SpTBXSaveClick();
+    void SpTBXKelvaraClick();
+    void SpTBXFactoryClick();
     void Lang1Click(QAction* item);
     void LangXClick();
     void InitialiseLanguage();

@@ -1,5 +1,7 @@
 #include "ui/one_shot_timer.h"
 
+#include <algorithm>
+
 namespace vandrel::ui {
 
 OneShotTimer::OneShotTimer(int intervalMs, QObject* parent) : QObject(parent), interval_(intervalMs)
@@ -20,6 +22,11 @@ void OneShotTimer::setEnabled(bool enabled)
     if (timer_.isActive())
         return;
     timer_.start(interval_);
+}
+
+void OneShotTimer::start(int ms)
+{
+    timer_.start(std::max(0, ms));
 }
 
 void OneShotTimer::fire()

@@ -23,6 +23,8 @@ public:
 
     void setEnabled(bool enabled) override;
     bool enabled() const override { return timer_.isActive(); }
+    // Restarts the count with `ms`; the interval for later enablings stays.
+    void start(int ms) override;
 
 private:
     void fire();

@@ -2,6 +2,7 @@
 // A scripted serial port, a timer that ticks by hand and a recording view, so
 // that the modem dialogue runs in tests without a device, a screen or waiting.
 
+#include "link/data_packet.h"
 #include "link/handshake_timer.h"
 #include "link/link_view.h"
 #include "link/modem_link.h"
@@ -37,7 +38,12 @@ public:
     }
     bool isOpen() const override { return open_; }
     void flushOutBuffer() override { log.append("flush out"); }
-    void flushInBuffer() override { log.append("flush in"); }
+    void flushInBuffer() override
+    {
+        log.append("flush in");
+        if (onInputFlushed)
+            onInputFlushed();
+    }
     void putString(const QByteArray& bytes) override
     {
         if (!open_)
@@ -61,19 +67,41 @@ private:
     bool open_ = false;
 };
 
+// A timer that ticks by hand, with the clock of the whole fake world: a tick
+// is the armed interval passing.
 class ManualTimer : public link::HandshakeTimer {
 public:
     void setEnabled(bool on) override { enabled_ = on; }
     bool enabled() const override { return enabled_; }
+    void start(int ms) override
+    {
+        interval_ = ms;
+        dueAt_ = now + ms;
+        enabled_ = true;
+    }
+    int interval() const { return interval_; }
+    qint64 dueAt() const { return dueAt_; }
     // One tick, as if the interval had passed.
     void tick()
     {
         QVERIFY2(enabled_, "tick of a disabled timer");
+        now = std::max(now, dueAt_);
+        enabled_ = false;
+        if (beforeFire)
+            beforeFire();
         OnTimer();
     }
+    // Time passes without a tick (less than the interval).
+    void pass(int ms) { now += ms; }
+
+    qint64 now = 1000000;
+    // What happens in the world until the tick (a modem's answers).
+    std::function<void()> beforeFire;
 
 private:
     bool enabled_ = false;
+    int interval_ = 0;
+    qint64 dueAt_ = 0;
 };
 
 class RecordingView : public link::LinkView {
@@ -87,6 +115,8 @@ public:
             {"IDS_93", "Write changes"},     {"IDS_97", "Failed to open COM"},
             {"IDS_201", "missing %1"},       {"IDS_202", "prefix %1"},    {"IDS_203", "channel key %1 %2"},
             {"IDS_204", "refused %1"},       {"IDS_205", "lost COM%1"},
+            {"IDS_216", "write timed out %1"}, {"IDS_217", "read timed out %1"}, {"IDS_218", "read refused %1"},
+            {"IDS_219", "preset refused %1"}, {"IDS_220", "preset timed out %1"},
         };
         return english.value(QString::fromLatin1(key), QStringLiteral("?%1?").arg(key));
     }
@@ -107,7 +137,8 @@ public:
     int menuRefreshes = 0;
 };
 
-// The window's four groups with their design items, and a link over fakes.
+// The window's four groups with their design items, and a link over fakes,
+// wired as the window wires it.
 struct LinkFixture {
     link::RadioGroupModel comPorts;
     link::RadioGroupModel baudRates{{"9600", "19200"}, 1};
@@ -116,10 +147,23 @@ struct LinkFixture {
     FakePort port;
     ManualTimer timer;
     RecordingView view;
+    link::DataPacket packet{port};
     link::ModemLink link{port, timer, view, {comPorts, baudRates, powerLevels, channels}};
 
     LinkFixture(QStringList ports = {"3", "7"})
     {
+        link.clockMs = [this] { return timer.now; };
+        packet.clockMs = link.clockMs;
+        packet.OnStringPacket = [this](const QByteArray& line) { link.onLine(line); };
+        port.onError = [this](const QString& reason) { link.onPortLost(reason); };
+        timer.OnTimer = [this] { link.onTick(); };
+        comPorts.OnClick = [this] {
+            if (comPorts.itemIndex() >= 0)
+                link.connect(comPorts.itemText(comPorts.itemIndex()).toInt());
+        };
+        baudRates.OnClick = [this] { link.chooseBaud(baudRates.itemIndex()); };
+        powerLevels.OnClick = [this] { link.choosePower(powerLevels.itemIndex()); };
+        channels.OnClick = [this] { link.chooseChannel(channels.itemIndex()); };
         link.start();
         comPorts.setItems(ports);
     }

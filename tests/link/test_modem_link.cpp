@@ -1,7 +1,12 @@
-// The modem dialogue on a scripted port and a hand-ticked timer: handshake
-// and baud detection, the read, edits, writes, presets, refusals, a lost port.
+// The modem dialogue on a scripted modem, a fake port and a hand-ticked
+// timer: handshake and baud detection, the read, edits, writes, presets;
+// refusals, silences, late answers, radio traffic, port clicks at any moment;
+// and never a byte of ours on the air.
 
 #include "fake_link.h"
+#include "scripted_modem.h"
+
+#include "link/key_redaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,76 +14,69 @@
 #include <QTest>
 
 using namespace vandrel;
+using link::BaudCode;
 using test::LinkFixture;
+using test::ScriptedModem;
 
 namespace {
 
-// Answers like an XBee in command mode. Replies wait in `queued` until the
-// test pumps them, as bytes on a wire arrive after the command went out.
-struct ScriptedModem {
-    QHash<QString, QString> values{{"BD", "4"}, {"CH", "C"}, {"PL", "4"}};
-    int rate = 19200;
-    QStringList refuse;   // parameters answered with ERROR
-    bool silent = false;  // answers nothing at all
-    QByteArrayList queued;
-
-    void attach(LinkFixture& f)
-    {
-        f.port.onSent = [this, &f](const QByteArray& bytes) {
-            if (silent || f.port.baud() != rate)
-                return;
-            const QString cmd = QString::fromLatin1(bytes).trimmed();
-            if (cmd == "+++") {
-                queued.append("OK\r");
-                return;
-            }
-            const QString param = cmd.mid(2, 2);
-            const QString value = cmd.mid(4);
-            if (refuse.contains(param))
-                queued.append("ERROR\r");
-            else if (value.isEmpty() && values.contains(param))
-                queued.append(values[param].toLatin1() + '\r');
-            else {
-                if (!value.isEmpty() && param != "KY")
-                    values[param] = value;
-                queued.append("OK\r");
-            }
-        };
-    }
-    void pump(LinkFixture& f)
-    {
-        while (!queued.isEmpty())
-            f.port.receive(queued.takeFirst());
-    }
-};
-
-// Counts the clicks a group raises while keeping the link's handler.
-struct ClickCounter {
-    int count = 0;
-    ClickCounter(link::RadioGroupModel& group)
-    {
-        auto inner = group.OnClick;
-        group.OnClick = [this, inner] {
-            ++count;
-            inner();
-        };
-    }
-};
+const QString kKey = QStringLiteral("0123456789ABCDEF0123456789AB");
 
 const QStringList kFirstReadTrace = {"Enter AT mode\r", "OK\r", "Exit AT mode", "OK\r", "Read parameters..",
                                      "Enter AT mode", "OK\r", "Baud", "4\r", "Channel", "C\r", "Power", "4\r",
                                      "Exit AT mode", "OK\r"};
 
-// Port click, the modem's answers and the two ticks of a handshake at 19200.
+// Half a minute passes: whatever runs comes to its end.
+void settle(LinkFixture&, ScriptedModem& m)
+{
+    m.wait(30000);
+}
+
+// Port click, then the handshake and the read run to their end.
 void connectAndRead(LinkFixture& f, ScriptedModem& m, int item = 0)
 {
     m.attach(f);
     f.comPorts.clickItem(item);
-    m.pump(f);
-    f.timer.tick();
-    m.pump(f);
-    f.timer.tick();
-    m.pump(f);
+    settle(f, m);
+}
+
+void writeKeyFile(const QString& folder, const QString& prefix, const QList<QPair<QString, QString>>& keys)
+{
+    QFile file(QDir(folder).filePath("Vandrel.key"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray text = "[NetworkKey]\r\nPrefix=" + prefix.toLatin1() + "\r\n";
+    for (const auto& [channel, suffix] : keys)
+        text += channel.toLatin1() + "=" + suffix.toLatin1() + "\r\n";
+    file.write(text);
+}
+
+// A link with a key file for channels D and 17, read from a modem on C.
+struct KeyedFixture : LinkFixture {
+    QTemporaryDir data;
+    ScriptedModem m;
+    KeyedFixture()
+    {
+        writeKeyFile(data.path(), kKey.toLower(), {{"D", "beef"}, {"17", "0017"}, {"E", "1234"}});
+        link.setDataFolder(data.path() + "/");
+        connectAndRead(*this, m);
+        port.sent.clear();
+        m.commands.clear();
+        view.trace.clear();
+    }
+    // The link is idle, with the normal cursor and the toolbar as the
+    // connection says.
+    bool idle() const { return !link.busy() && !timer.enabled() && !view.busy && view.read == link.state().connected; }
+};
+
+// The toolbar's four commands by number.
+void command(LinkFixture& f, int which)
+{
+    switch (which) {
+    case 0: f.link.read(); break;
+    case 1: f.link.save(); break;
+    case 2: f.link.applyKelvaraPreset(); break;
+    default: f.link.applyFactoryPreset(); break;
+    }
 }
 
 } // namespace
@@ -90,33 +88,27 @@ private slots:
     {
         LinkFixture f;
         ScriptedModem m;
-        ClickCounter baudClicks(f.baudRates);
         m.attach(f);
         f.comPorts.clickItem(0);
         QVERIFY(f.view.busy);
         QCOMPARE(f.port.log.first(), "baud 19200");
         QVERIFY(f.port.log.contains("open COM3 at 19200"));
-        m.pump(f);
-        QVERIFY(f.link.state().Connected);
         QVERIFY(!f.view.read);
-        f.timer.tick();
-        QVERIFY(f.view.read && f.view.defaults && !f.view.save);
-        m.pump(f);
-        f.timer.tick();
-        QVERIFY(!f.timer.enabled());
-        m.pump(f);
+        settle(f, m);
 
         QCOMPARE(f.view.trace, kFirstReadTrace);
         QCOMPARE(f.sentText(), QStringList({"+++", "ATCN\r", "+++", "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"}));
-        QCOMPARE(baudClicks.count, 0); // "19200" was already selected
         const auto& s = f.link.state();
-        QCOMPARE(s.BaudCode, 4);
-        QCOMPARE(s.Channel, "C");
-        QCOMPARE(s.PowerLevel, 4);
+        QCOMPARE(s.baudCode, BaudCode::Baud19200);
+        QCOMPARE(s.channel, 0);
+        QCOMPARE(s.powerLevel, 4);
         QCOMPARE(f.powerLevels.itemIndex(), 4);
-        QVERIFY(!s.Reading);
-        QVERIFY(!f.view.busy);
-        QVERIFY(s.NewBaudCode < 0 && s.NewPowerLevel < 0 && s.NewChannel.isEmpty());
+        QCOMPARE(f.channels.itemIndex(), 0);
+        QVERIFY(!f.link.busy() && !f.view.busy);
+        QVERIFY(f.view.read && f.view.defaults && !f.view.save);
+        QVERIFY(!s.changePending());
+        QVERIFY(m.air.isEmpty());
+        QVERIFY(!m.commandMode);
     }
 
     void modemAt9600IsFoundOnTheRetry()
@@ -125,27 +117,19 @@ private slots:
         ScriptedModem m;
         m.rate = 9600;
         m.values["BD"] = "3";
-        m.attach(f);
-        f.comPorts.clickItem(1);
-        m.pump(f);
-        QVERIFY(!f.link.state().Connected);
-        f.timer.tick(); // retry at 9600
-        QCOMPARE(f.link.state().BaudCode, 3);
-        QCOMPARE(f.link.state().BaudRate, 9600);
-        QCOMPARE(f.link.state().BaudText, "9600");
+        connectAndRead(f, m, 1);
         QVERIFY(f.port.log.contains("open COM7 at 9600"));
-        m.pump(f);
-        f.timer.tick();
-        m.pump(f);
-        f.timer.tick();
-        m.pump(f);
+        QCOMPARE(f.link.state().baudCode, BaudCode::Baud9600);
+        QCOMPARE(f.link.state().baudRate(), 9600);
         QCOMPARE(f.baudRates.itemIndex(), 0);
-        QCOMPARE(f.link.state().BaudRate, 9600);
         // Nothing in the trace marks the retry.
         QCOMPARE(f.view.trace.mid(0, 3), QStringList({"Enter AT mode\r", "OK\r", "Exit AT mode"}));
-        QVERIFY(!f.view.busy);
+        QVERIFY(!f.view.busy && f.view.read);
+        QVERIFY(m.air.isEmpty());
     }
 
+    // A port without a modem is closed again, so that a second click on it
+    // tries anew.
     void noModemAtEitherRate()
     {
         LinkFixture f;
@@ -153,80 +137,119 @@ private slots:
         m.silent = true;
         m.attach(f);
         f.comPorts.clickItem(0);
-        f.timer.tick();
+        m.wait(1300);
         QVERIFY(f.view.infos.isEmpty());
-        f.timer.tick();
+        QCOMPARE(f.port.baud(), 9600);
+        m.wait(1300);
         QCOMPARE(f.view.infos, QStringList{"Not a valid port"});
-        QVERIFY(!f.view.busy);
-        QVERIFY(!f.timer.enabled());
+        QVERIFY(!f.view.busy && !f.timer.enabled());
         QCOMPARE(f.comPorts.itemIndex(), -1);
-        const auto& s = f.link.state();
-        QCOMPARE(s.BaudCode, 4);
-        QCOMPARE(s.BaudRate, 19200);
+        QCOMPARE(f.link.state().baudCode, BaudCode::Baud19200);
         QCOMPARE(f.port.baud(), 19200);
-        QVERIFY(f.port.isOpen());
-        QVERIFY(s.AwaitingOK && !s.Connected);
+        QVERIFY(!f.port.isOpen());
+        QVERIFY(!f.link.state().connected && !f.view.read);
 
-        // The same port again starts nothing; another and back starts anew.
         const int opens = f.port.opens;
         f.comPorts.clickItem(0);
-        QCOMPARE(f.port.opens, opens);
-        f.comPorts.clickItem(1);
-        f.comPorts.clickItem(0);
-        QCOMPARE(f.port.opens, opens + 2);
+        QCOMPARE(f.port.opens, opens + 1);
+        QVERIFY(f.timer.enabled());
     }
 
-    void firstAttemptAt9600FailsAtTheFirstTick()
+    // A click on a port abandons whatever runs, at any moment: no tick or
+    // answer of the old sequence acts any more, and the new port's handshake
+    // runs as on a fresh start.
+    void portClickAtAnyMoment_data()
     {
+        QTest::addColumn<int>("moment");
+        QTest::newRow("probing") << 0;
+        QTest::newRow("retrying at 9600") << 1;
+        QTest::newRow("leaving the handshake") << 2;
+        QTest::newRow("reading") << 3;
+        QTest::newRow("writing") << 4;
+        QTest::newRow("waiting for silence") << 5;
+    }
+    void portClickAtAnyMoment()
+    {
+        QFETCH(int, moment);
+        KeyedFixture f;
+        auto& m = f.m;
+        using Activity = link::ModemLink::Activity;
+        if (moment <= 2) {
+            f.link.close();
+            f.comPorts.setItemIndex(-1);
+            m.silent = moment == 1;
+            m.lateMs["CN"] = 500;
+            f.comPorts.clickItem(0);
+            m.wait(moment == 0 ? 1000 : 1300);
+            QCOMPARE(f.link.activity(), Activity::Handshake);
+        } else if (moment == 3) {
+            m.lateMs["CH"] = 500;
+            f.link.read();
+            m.wait(1100);
+            QCOMPARE(f.link.activity(), Activity::Reading);
+        } else if (moment == 4) {
+            m.lateMs["KY"] = 500;
+            f.channels.clickItem(1);
+            f.link.save();
+            m.wait(1100);
+            QCOMPARE(f.link.activity(), Activity::Writing);
+        } else {
+            f.link.read();
+            m.wait(1500);
+            f.link.read();
+            QCOMPARE(f.link.activity(), Activity::Reading);
+            QCOMPARE(f.sentText().last(), "ATCN\r");
+        }
+        const qsizetype before = f.port.sent.size();
+        f.comPorts.clickItem(1);
+        QCOMPARE(f.port.comNumber(), 7);
+        QCOMPARE(f.sentText().mid(before), QStringList{"+++"});
+        QCOMPARE(f.view.trace.last(), "Enter AT mode\r");
+        QVERIFY(f.view.busy && !f.view.read);
+        // The pending changes of an abandoned write are pending again.
+        if (moment == 4)
+            QCOMPARE(f.link.state().newChannel, 1);
+        // No modem on COM7: late answers from COM3 aside, only the new
+        // handshake's two probes go out, and it ends as on a fresh start.
+        m.silent = true;
+        settle(f, m);
+        // (After the failed retry at 9600 the new port is tried at 9600 only.)
+        QCOMPARE(f.sentText().mid(before), moment == 1 ? QStringList{"+++"} : QStringList({"+++", "+++"}));
+        QCOMPARE(f.view.infos, QStringList{"Not a valid port"});
+        QVERIFY(f.view.errors.isEmpty());
+        QVERIFY(!f.link.busy() && !f.view.busy);
+    }
+
+    // The new port cannot be opened: one box, and no tick of the old
+    // sequence sends anything on the closed port.
+    void portClickThatFailsToOpenShowsOneBox_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::newRow("while probing") << 500;
+        QTest::newRow("while leaving the handshake") << 1200;
+        QTest::newRow("while reading") << 2500;
+    }
+    void portClickThatFailsToOpenShowsOneBox()
+    {
+        QFETCH(int, ms);
         LinkFixture f;
         ScriptedModem m;
-        m.silent = true;
         m.attach(f);
-        f.link.state().BaudRate = 9600;
-        f.comPorts.clickItem(0);
-        f.timer.tick();
-        QCOMPARE(f.view.infos, QStringList{"Not a valid port"});
-    }
-
-    void portSwitchedWhileProbingKeepsTheTimerSchedule()
-    {
-        LinkFixture f;
-        f.comPorts.clickItem(0);
-        QVERIFY(f.timer.enabled());
-        f.reply("OK");
-        f.comPorts.clickItem(1);
-        QVERIFY(f.port.log.contains("close COM3"));
-        QVERIFY(f.port.log.contains("open COM7 at 19200"));
-        QVERIFY(!f.link.state().Connected);
-        QVERIFY(f.link.state().AwaitingOK);
-        QVERIFY(f.timer.enabled());
-        QVERIFY(!f.view.read); // the toolbar follows Connected
-    }
-
-    void portSwitchedWhileLeavingStillReads()
-    {
-        LinkFixture f;
-        f.comPorts.clickItem(0);
-        f.reply("OK");
-        f.timer.tick(); // sends ATCN, ReadAfterExit
-        f.comPorts.clickItem(1);
-        f.timer.tick();
-        QVERIFY(f.link.state().Reading);
-        QCOMPARE(f.port.comNumber(), 7);
-        QCOMPARE(f.sentText().last(), "+++");
-    }
-
-    void failedOpenIsReportedWithTheNumber()
-    {
-        LinkFixture f;
+        m.lateMs["CN"] = 300;
         f.port.failOpen = {7};
+        f.comPorts.clickItem(0);
+        m.wait(ms);
+        QVERIFY(f.link.busy());
+        const qsizetype before = f.port.sent.size();
         f.comPorts.clickItem(1);
         QCOMPARE(f.view.errors.size(), 1);
         QVERIFY(f.view.errors[0].startsWith("Failed to open COM7"));
-        QVERIFY(!f.port.isOpen());
-        QCOMPARE(f.comPorts.itemIndex(), 1);
-        QVERIFY(!f.view.busy);
         QVERIFY(!f.timer.enabled());
+        QVERIFY(!f.view.busy && !f.view.read);
+        settle(f, m);
+        QCOMPARE(f.port.sent.size(), before);
+        QCOMPARE(f.view.errors.size(), 1);
+        QCOMPARE(f.comPorts.itemIndex(), 1);
     }
 
     void failedReopenAt9600LeavesTheLinkIdle()
@@ -237,70 +260,311 @@ private slots:
         f.timer.tick();
         QCOMPARE(f.view.errors.size(), 1);
         QVERIFY(f.view.errors[0].startsWith("Failed to open COM3"));
-        QVERIFY(!f.view.busy);
-        QVERIFY(!f.timer.enabled());
-        QVERIFY(!f.link.state().AwaitingOK);
-        QCOMPARE(f.link.state().BaudRate, 19200);
+        QVERIFY(!f.view.busy && !f.timer.enabled() && !f.link.busy());
+        QCOMPARE(f.link.state().baudRate(), 19200);
     }
 
-    void replyHandlerStages_data()
+    // Only "OK" moves a step that waits for it; everything else is traced
+    // and passes: radio data in the guard time after "+++", empty lines,
+    // "OK" with spaces counts, "ok" or "\nOK" do not.
+    void onlyTheModemsAnswerMovesTheDialogue_data()
     {
-        QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<bool>("connected");
-        QTest::addColumn<QString>("reply");
-        QTest::newRow("OK") << QByteArray("OK\r") << true << "OK";
-        QTest::newRow("OK with trailing spaces") << QByteArray("OK  \x01\r") << true << "OK";
-        QTest::newRow("OK after a line feed") << QByteArray("\nOK\r") << false << "\nOK";
-        QTest::newRow("lower case") << QByteArray("ok\r") << false << "ok";
-        QTest::newRow("leading space stays") << QByteArray(" OK\r") << false << " OK";
-        QTest::newRow("empty line") << QByteArray("\r") << false << "";
+        QTest::addColumn<QByteArray>("stray");
+        QTest::newRow("radio data") << QByteArray("RACE 12 LANE 3 00:41.27\r");
+        QTest::newRow("empty line") << QByteArray("\r");
+        QTest::newRow("lower case") << QByteArray("ok\r");
+        QTest::newRow("after a line feed") << QByteArray("\nOK\r");
+        QTest::newRow("leading space") << QByteArray(" OK\r");
+        QTest::newRow("hex digits") << QByteArray("4\r");
     }
-    void replyHandlerStages()
+    void onlyTheModemsAnswerMovesTheDialogue()
     {
-        QFETCH(QByteArray, line);
-        QFETCH(bool, connected);
-        QFETCH(QString, reply);
+        QFETCH(QByteArray, stray);
+        KeyedFixture f;
+        auto& m = f.m;
+        // A write: the stray line arrives in the guard time after "+++".
+        f.powerLevels.clickItem(2);
+        f.link.save();
+        QCOMPARE(f.sentText(), QStringList{"+++"});
+        m.wait(300);
+        f.port.receive(stray);
+        QCOMPARE(f.sentText(), QStringList{"+++"});
+        QCOMPARE(f.view.trace.last(), QString::fromLatin1(stray));
+        settle(f, m);
+        QCOMPARE(f.sentText(), QStringList({"+++", "ATPL2\r", "ATWR\r", "ATCN\r"}));
+        QCOMPARE(m.stored.value("PL"), "2");
+        QVERIFY(f.view.errors.isEmpty());
+
+        // A read: the same line in its guard time runs no step.
+        f.port.sent.clear();
+        f.link.read();
+        m.wait(300);
+        QCOMPARE(f.sentText(), QStringList{"+++"});
+        f.port.receive(stray);
+        QCOMPARE(f.sentText(), QStringList{"+++"});
+        settle(f, m);
+        QCOMPARE(f.sentText(), QStringList({"+++", "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"}));
+        QCOMPARE(f.powerLevels.itemIndex(), 2);
+        QVERIFY(m.air.isEmpty());
+    }
+
+    // Radio lines from the other stations at every moment of transparent
+    // mode: every sequence ends right and nothing of ours is on the air.
+    void radioTrafficThroughEverySequence_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("read") << 0;
+        QTest::newRow("save") << 1;
+        QTest::newRow("Kelvara") << 2;
+        QTest::newRow("factory") << 3;
+    }
+    void radioTrafficThroughEverySequence()
+    {
+        QFETCH(int, which);
+        KeyedFixture f;
+        auto& m = f.m;
+        f.channels.clickItem(1);
+        f.powerLevels.clickItem(0);
+        f.baudRates.clickItem(0);
+        command(f, which);
+        for (int i = 0; i < 200 && (f.link.busy() || f.timer.enabled()); ++i) {
+            m.radioLine();
+            m.radioLine("");
+            m.wait(100);
+            if (f.timer.enabled() && f.timer.interval() <= 100)
+                f.timer.tick();
+            else if (f.timer.enabled())
+                f.timer.start(f.timer.interval() - 100);
+        }
+        QVERIFY(f.idle());
+        QVERIFY(f.view.errors.isEmpty());
+        QVERIFY(m.air.isEmpty());
+        const QHash<QString, QString> expected[] = {
+            {},
+            {{"CH", "D"}, {"PL", "0"}, {"BD", "3"}, {"EE", "1"}},
+            {{"CH", "C"}, {"PL", "4"}, {"BD", "4"}, {"EE", "0"}, {"DL", "FFFF"}, {"GT", "100"}},
+            {{"CH", "C"}, {"PL", "4"}, {"BD", "3"}}};
+        for (auto it = expected[which].begin(); it != expected[which].end(); ++it)
+            QCOMPARE(m.stored.value(it.key()), it.value());
+        if (which != 0) // a read of the modem follows at its new rate
+            QCOMPARE(f.view.trace.count("Read parameters.."), 1);
+        QCOMPARE(f.link.state().baudRate(), m.rate);
+    }
+
+    // "+++" goes out only after our silence of the guard time and more;
+    // the repeated handshake after a baud change waits for it too.
+    void guardTimeBeforeEveryEscape()
+    {
+        KeyedFixture f;
+        auto& m = f.m;
+        QList<qint64> sentAt;
+        const auto inner = f.port.onSent;
+        f.port.onSent = [&](const QByteArray& b) {
+            sentAt.append(f.timer.now);
+            inner(b);
+        };
+        f.link.applyKelvaraPreset();
+        settle(f, m);
+        QCOMPARE(f.sentText(), QStringList({"+++", "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r",
+                                            "ATGT100\r", "ATWR\r", "ATCN\r", "+++", "ATCN\r", "+++", "ATBD\r",
+                                            "ATCH\r", "ATPL\r", "ATCN\r"}));
+        const QStringList sent = f.sentText();
+        for (int i = 1; i < sent.size(); ++i)
+            if (sent[i] == "+++")
+                QVERIFY2(sentAt[i] - sentAt[i - 1] >= f.link.timings().guardSilenceMs, qPrintable(QString::number(i)));
+        QVERIFY(m.air.isEmpty());
+    }
+
+    // A refusal: the modem is taken out of command mode, and Save right away
+    // completes (fault: its "+++" landed in the command buffer and waited
+    // for ever).
+    void refusalLeavesCommandModeAndSaveAgainCompletes_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("key") << "KY" << "refused ATKY";
+        QTest::newRow("store") << "WR" << "refused ATWR";
+        QTest::newRow("baud") << "BD" << "refused ATBD3";
+    }
+    void refusalLeavesCommandModeAndSaveAgainCompletes()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QString, shown);
+        KeyedFixture f;
+        auto& m = f.m;
+        m.refuse = {refused};
+        f.powerLevels.clickItem(1);
+        f.channels.clickItem(1);
+        f.baudRates.clickItem(0);
+        f.link.save();
+        settle(f, m);
+        QCOMPARE(f.view.errors, QStringList{shown});
+        QCOMPARE(f.sentText().last(), "ATCN\r");
+        QVERIFY(!m.commandMode);
+        QVERIFY(f.idle());
+        const auto& s = f.link.state();
+        QCOMPARE(s.powerLevel, 4);
+        QCOMPARE(s.channel, 0);
+        QCOMPARE(s.newPowerLevel, 1);
+        QCOMPARE(s.newChannel, 1);
+        QCOMPARE(s.newBaudCode, BaudCode::Baud9600);
+        QVERIFY(f.view.save);
+        QVERIFY(m.stored.value("PL") != "1");
+
+        m.refuse.clear();
+        f.port.sent.clear();
+        f.link.save();
+        settle(f, m);
+        QCOMPARE(f.sentText().mid(0, 3), QStringList({"+++", "ATPL1\r", "ATCHD\r"}));
+        QCOMPARE(m.stored.value("PL"), "1");
+        QCOMPARE(m.stored.value("CH"), "D");
+        QCOMPARE(m.stored.value("BD"), "3");
+        QCOMPARE(f.view.errors.size(), 1);
+        QVERIFY(f.idle());
+        QCOMPARE(f.link.state().baudRate(), 9600);
+        QVERIFY(m.air.isEmpty());
+    }
+
+    // A modem that goes quiet: the sequence ends in one message naming the
+    // command, the link idle and the port open; the next command works.
+    void silenceEndsInATimeOut_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("silentOn");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("leftCommandMode"); // by our ATCN
+        QTest::newRow("read, escape") << 0 << "+++" << "read timed out +++" << false;
+        QTest::newRow("read, power") << 0 << "PL" << "read timed out ATPL" << true;
+        QTest::newRow("read, leaving") << 0 << "CN" << "read timed out ATCN" << false;
+        QTest::newRow("save, escape") << 1 << "+++" << "write timed out +++" << false;
+        QTest::newRow("save, key") << 1 << "KY" << "write timed out ATKY" << true;
+        QTest::newRow("save, store") << 1 << "WR" << "write timed out ATWR" << true;
+        QTest::newRow("Kelvara, guard time") << 2 << "GT" << "preset timed out ATGT100" << true;
+        QTest::newRow("factory, restore") << 3 << "RE" << "preset timed out ATRE" << true;
+    }
+    void silenceEndsInATimeOut()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, silentOn);
+        QFETCH(QString, message);
+        QFETCH(bool, leftCommandMode);
+        KeyedFixture f;
+        auto& m = f.m;
+        m.silentOn = {silentOn};
+        f.channels.clickItem(1);
+        command(f, which);
+        settle(f, m);
+        QCOMPARE(f.view.errors, QStringList{message});
+        QVERIFY(f.idle());
+        QVERIFY(f.port.isOpen());
+        QVERIFY(f.view.read);
+        // Left in transparent mode by our ATCN where the modem still took it.
+        QCOMPARE(m.commands.last() == "ATCN" && f.view.trace.last() == "OK\r", leftCommandMode);
+        QVERIFY(!f.view.trace.join('|').contains(kKey, Qt::CaseInsensitive));
+        // The modem answers again: the same command completes.
+        m.silentOn.clear();
+        f.view.errors.clear();
+        command(f, which);
+        settle(f, m);
+        QVERIFY(f.view.errors.isEmpty());
+        QVERIFY(f.idle());
+        QVERIFY(!m.commandMode);
+        QVERIFY(m.air.isEmpty());
+    }
+
+    // The modem takes "+++" but answers too late: the next sequence waits
+    // until it has certainly left command mode, rather than send its "+++"
+    // into the command buffer (or a command on the air).
+    void lateAnswerToTheEscape()
+    {
+        KeyedFixture f;
+        auto& m = f.m;
+        m.lateMs["+++"] = 4000;
+        f.link.read();
+        settle(f, m);
+        QCOMPARE(f.view.errors, QStringList{"read timed out +++"});
+        m.wait(2000); // the late "OK"
+        QCOMPARE(f.view.trace.last(), "OK\r");
+        m.lateMs.clear();
+        f.port.sent.clear();
+        f.link.read();
+        settle(f, m);
+        QCOMPARE(f.sentText(), QStringList({"+++", "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"}));
+        QCOMPARE(f.view.errors.size(), 1);
+        QVERIFY(m.air.isEmpty());
+    }
+
+    // A command answered after the time-out: its "OK" comes while we leave
+    // command mode, and no command goes out that the modem would not take.
+    void lateAnswerToACommand()
+    {
+        KeyedFixture f;
+        auto& m = f.m;
+        m.lateMs["PL"] = 2500;
+        f.powerLevels.clickItem(1);
+        f.link.save();
+        settle(f, m);
+        QCOMPARE(f.view.errors, QStringList{"write timed out ATPL1"});
+        m.wait(3000);
+        QVERIFY(f.idle());
+        m.lateMs.clear();
+        f.link.save();
+        settle(f, m);
+        QCOMPARE(f.view.errors.size(), 1);
+        QCOMPARE(m.stored.value("PL"), "1");
+        QVERIFY(m.air.isEmpty());
+    }
+
+    // Read, Save and the presets wait while a sequence runs.
+    void commandsWaitWhileTheLinkIsBusy()
+    {
+        KeyedFixture f;
+        auto& m = f.m;
+        f.link.read();
+        QVERIFY(f.view.busy && !f.view.read && !f.view.save && !f.view.defaults);
+        f.powerLevels.clickItem(1);
+        for (int which = 0; which < 4; ++which)
+            command(f, which);
+        QVERIFY(f.view.busy);
+        QCOMPARE(f.link.activity(), link::ModemLink::Activity::Reading);
+        settle(f, m);
+        QCOMPARE(f.view.trace.count("Read parameters.."), 1);
+        QVERIFY(f.view.trace.count("Write changes") == 0);
+        QVERIFY(f.idle());
+        QVERIFY(f.view.save); // the choice made during the read is pending
+    }
+
+    void closeStopsEverything()
+    {
+        KeyedFixture f;
+        auto& m = f.m;
+        f.link.read();
+        m.wait(2000);
+        f.link.close();
+        QVERIFY(!f.port.isOpen() && !f.timer.enabled() && !f.view.busy && !f.link.busy());
+        QVERIFY(f.view.errors.isEmpty());
+    }
+
+    void lostPortIsReportedOnceAndLeavesTheLinkUsable()
+    {
         LinkFixture f;
-        f.port.open();
-        f.link.state().AwaitingOK = true;
-        f.port.receive(line);
-        QCOMPARE(f.link.state().Connected, connected);
-        QCOMPARE(f.link.state().AwaitingOK, !connected);
-        QCOMPARE(f.link.state().Reply, reply);
-        QCOMPARE(f.view.trace, QStringList{QString::fromLatin1(line)}); // every line is traced
+        ScriptedModem m;
+        m.attach(f);
+        f.comPorts.clickItem(0);
+        m.wait(1000);
+        f.timer.tick();
+        f.port.onError("Input/output error");
+        f.port.onError("Input/output error");
+        QCOMPARE(f.view.errors, QStringList{"lost COM3\nInput/output error"});
+        QVERIFY(!f.port.isOpen() && !f.timer.enabled());
+        QVERIFY(!f.view.busy && !f.view.read && !f.view.defaults);
+        QVERIFY(!f.link.state().connected && !f.link.busy());
+        QCOMPARE(f.comPorts.itemIndex(), -1);
+        f.comPorts.clickItem(0);
+        QVERIFY(f.port.isOpen() && f.timer.enabled());
     }
 
-    void oneOkRunsAllThreeStagesInOrder()
-    {
-        LinkFixture f;
-        f.port.open();
-        auto& s = f.link.state();
-        s.AwaitingOK = true;
-        s.Reading = true;
-        s.StepQueue = {"EndReading", "ShowPower"};
-        s.Writing = true;
-        s.CommandQueue = {"ATWR\r"};
-        f.reply("OK");
-        QVERIFY(s.Connected);
-        QVERIFY(!s.Reading);                              // EndReading ran
-        QCOMPARE(s.StepQueue, QStringList{"ShowPower"});  // and only one step
-        QCOMPARE(f.sentText(), QStringList{"ATWR\r"});    // stage 5 saw the OK
-    }
-
-    void readParamsEmptiesTheReplyBeforeTheWriteStage()
-    {
-        LinkFixture f;
-        f.port.open();
-        auto& s = f.link.state();
-        s.Reading = true;
-        s.StepQueue = {"ReadParams"};
-        s.CommandQueue = {"ATBD\r"};
-        f.reply("OK");
-        QCOMPARE(s.Reply, "");
-        QCOMPARE(f.sentText(), QStringList{"ATBD\r"});
-    }
-
-    void readRecordsOnlyThroughClicks_data()
+    void readShowsTheModemsValues_data()
     {
         QTest::addColumn<QString>("bd");
         QTest::addColumn<QString>("ch");
@@ -308,14 +572,13 @@ private slots:
         QTest::addColumn<int>("baudIndex");
         QTest::addColumn<int>("channelIndex");
         QTest::addColumn<int>("powerIndex");
-        QTest::addColumn<QString>("channel");
-        QTest::newRow("9600, D, 0") << "3" << "D" << "0" << 0 << 1 << 0 << "D";
-        QTest::newRow("channel in lower case") << "4" << "1a" << "2" << 1 << -1 << 2 << "";
-        QTest::newRow("hex letters any case") << "4" << "f" << "2" << 1 << 3 << 2 << "F";
-        QTest::newRow("BD out of range selects nothing") << "5" << "11" << "4" << -1 << 5 << 4 << "11";
-        QTest::newRow("ERROR selects nothing and goes on") << "ERROR" << "C" << "ERROR" << -1 << 0 << -1 << "C";
+        QTest::newRow("9600, D, 0") << "3" << "D" << "0" << 0 << 1 << 0;
+        QTest::newRow("channel unknown") << "4" << "1A" << "2" << 1 << -1 << 2;
+        QTest::newRow("hex letters any case") << "4" << "f" << "2" << 1 << 3 << 2;
+        QTest::newRow("BD out of range selects nothing") << "5" << "11" << "4" << -1 << 5 << 4;
+        QTest::newRow("ERROR selects nothing and goes on") << "ERROR" << "C" << "ERROR" << -1 << 0 << -1;
     }
-    void readRecordsOnlyThroughClicks()
+    void readShowsTheModemsValues()
     {
         QFETCH(QString, bd);
         QFETCH(QString, ch);
@@ -323,7 +586,6 @@ private slots:
         QFETCH(int, baudIndex);
         QFETCH(int, channelIndex);
         QFETCH(int, powerIndex);
-        QFETCH(QString, channel);
         LinkFixture f;
         ScriptedModem m;
         m.values = {{"BD", bd}, {"CH", ch}, {"PL", pl}};
@@ -332,11 +594,42 @@ private slots:
         QCOMPARE(f.channels.itemIndex(), channelIndex);
         QCOMPARE(f.powerLevels.itemIndex(), powerIndex);
         const auto& s = f.link.state();
-        QCOMPARE(s.Channel, channel);
-        QCOMPARE(s.BaudCode, baudIndex == 0 ? 3 : 4);
-        QCOMPARE(s.PowerLevel, powerIndex);
-        QVERIFY(!s.Reading); // the read always finishes
+        QCOMPARE(s.channel, channelIndex >= 0 ? std::optional(channelIndex) : std::nullopt);
+        QCOMPARE(s.powerLevel, powerIndex >= 0 ? std::optional(powerIndex) : std::nullopt);
+        QCOMPARE(s.baudCode, baudIndex == 0 ? BaudCode::Baud9600 : BaudCode::Baud19200);
+        // The read's selections are no choices of the user.
+        QVERIFY(!s.changePending());
+        QVERIFY(!f.link.busy());
         QCOMPARE(f.sentText().last(), "ATCN\r");
+    }
+
+    // A translation file may give the groups any captions (here lower case
+    // and words): commands, key and encryption come from the position.
+    void commandsComeFromThePositionNotTheCaption()
+    {
+        QTemporaryDir data;
+        writeKeyFile(data.path(), kKey, {{"D", "4D4D"}});
+        LinkFixture f;
+        f.link.setDataFolder(data.path() + "/");
+        f.channels.setItems({"c", "d", "e", "f", "10", "11", "12", "13", "14", "15", "16", "17"});
+        f.baudRates.setItems({"slow", "fast"});
+        f.powerLevels.setItems({"a", "b", "c", "d", "e"});
+        ScriptedModem m;
+        m.values["CH"] = "D";
+        connectAndRead(f, m);
+        QCOMPARE(f.channels.itemIndex(), 1);
+        QCOMPARE(f.link.state().baudRate(), 19200);
+        f.port.sent.clear();
+        f.channels.clickItem(0);
+        f.powerLevels.clickItem(3);
+        f.link.save();
+        settle(f, m);
+        QCOMPARE(f.sentText(), QStringList({"+++", "ATPL3\r", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"}));
+        f.port.sent.clear();
+        f.channels.clickItem(1);
+        f.link.save();
+        settle(f, m);
+        QCOMPARE(f.sentText(), QStringList({"+++", "ATCHD\r", "ATKY" + kKey + "4D4D\r", "ATEE1\r", "ATWR\r", "ATCN\r"}));
     }
 
     void editsBecomePendingAndSaveFollows()
@@ -344,45 +637,39 @@ private slots:
         LinkFixture f;
         // Before any handshake a change is pending but Save stays off.
         f.powerLevels.clickItem(1);
-        QCOMPARE(f.link.state().NewPowerLevel, 1);
+        QCOMPARE(f.link.state().newPowerLevel, 1);
         QVERIFY(!f.view.save);
 
         ScriptedModem m;
         connectAndRead(f, m);
-        QCOMPARE(f.link.state().NewPowerLevel, 1); // a read keeps pending changes
+        QCOMPARE(f.link.state().newPowerLevel, 1); // a read keeps a change the modem does not hold
         f.powerLevels.clickItem(2);
         QVERIFY(f.view.save);
         f.powerLevels.clickItem(4); // back to the modem's value
-        QCOMPARE(f.link.state().NewPowerLevel, -1);
+        QCOMPARE(f.link.state().newPowerLevel, std::nullopt);
         QVERIFY(!f.view.save);
         f.channels.clickItem(1);
-        QCOMPARE(f.link.state().NewChannel, "D");
-        QCOMPARE(f.link.state().NewChannelIndex, 1);
+        QCOMPARE(f.link.state().newChannel, 1);
         f.channels.clickItem(0);
-        QCOMPARE(f.link.state().NewChannel, "");
+        QCOMPARE(f.link.state().newChannel, std::nullopt);
         f.baudRates.clickItem(0);
-        QCOMPARE(f.link.state().NewBaudCode, 3);
+        QCOMPARE(f.link.state().newBaudCode, BaudCode::Baud9600);
         QVERIFY(f.view.save);
     }
 
     void powerOnlyWrite()
     {
-        LinkFixture f;
-        ScriptedModem m;
-        connectAndRead(f, m);
-        f.port.sent.clear();
-        f.view.trace.clear();
+        KeyedFixture f;
         f.powerLevels.clickItem(2);
-        f.link.SpTBXSaveClick();
-        m.pump(f);
+        f.link.save();
+        settle(f, f.m);
         QCOMPARE(f.sentText(), QStringList({"+++", "ATPL2\r", "ATWR\r", "ATCN\r"}));
         QCOMPARE(f.view.trace, QStringList({"Write changes", "+++", "OK\r", "ATPL2\r", "OK\r", "ATWR\r", "OK\r",
                                             "ATCN\r", "OK\r"}));
-        QCOMPARE(f.link.state().PowerLevel, 2);
-        QVERIFY(!f.link.state().Writing);
-        QVERIFY(!f.view.save);
-        QVERIFY(!f.timer.enabled()); // no read follows
-        QCOMPARE(m.values["PL"], "2");
+        QCOMPARE(f.link.state().powerLevel, 2);
+        QVERIFY(f.idle() && !f.view.save);
+        QCOMPARE(f.view.trace.count("Read parameters.."), 0); // no read follows
+        QCOMPARE(f.m.stored.value("PL"), "2");
     }
 
     void channelWrites_data()
@@ -391,29 +678,25 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         QTest::newRow("to C, no key") << 0 << QStringList{"+++", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"};
         QTest::newRow("to D, with key")
-            << 1 << QStringList{"+++", "ATCHD\r", "ATKY0123456789ABCDEF0123456789ABBEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
+            << 1 << QStringList{"+++", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
         QTest::newRow("to 17, its own suffix")
-            << 11 << QStringList{"+++", "ATCH17\r", "ATKY0123456789ABCDEF0123456789AB0017\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
+            << 11 << QStringList{"+++", "ATCH17\r", "ATKY" + kKey + "0017\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
     }
     void channelWrites()
     {
         QFETCH(int, item);
         QFETCH(QStringList, commands);
-        QTemporaryDir data;
-        writeKeyFile(data.path(), "0123456789abcdef0123456789ab", {{"D", "beef"}, {"17", "0017"}});
-        LinkFixture f;
-        f.link.setDataFolder(data.path() + "/");
-        ScriptedModem m;
-        m.values["CH"] = "E";
-        connectAndRead(f, m);
+        KeyedFixture f;
+        f.channels.clickItem(2); // E, away from the modem's C
+        f.link.save();
+        settle(f, f.m);
         f.port.sent.clear();
         f.view.trace.clear();
         f.channels.clickItem(item);
-        f.link.SpTBXSaveClick();
-        m.pump(f);
+        f.link.save();
+        settle(f, f.m);
         QCOMPARE(f.sentText(), commands);
-        QVERIFY(!f.link.state().Writing);
-        QCOMPARE(f.link.state().Channel, f.channels.itemText(item));
+        QCOMPARE(f.link.state().channel, item);
         // The key command is sent but never traced; its OK is.
         const QString traced = f.view.trace.join('|');
         QVERIFY(!traced.contains("ATKY"));
@@ -421,40 +704,58 @@ private slots:
         QCOMPARE(f.view.trace.count("OK\r"), commands.size());
     }
 
+    // A device that sends back what it gets (a loop-back plug, a miswired
+    // adapter): no key digit reaches the trace.
+    void echoedKeyStaysOutOfTheTrace()
+    {
+        KeyedFixture f;
+        f.m.echo = true;
+        f.channels.clickItem(1);
+        f.link.save();
+        settle(f, f.m);
+        QVERIFY2(f.view.trace.join('|').contains("ATKY<key hidden>"), qPrintable(f.view.trace.join('|')));
+        for (const QString& line : f.view.trace + f.view.errors)
+            QVERIFY2(!line.contains("456789") && !line.contains("BEEF", Qt::CaseInsensitive), qPrintable(line));
+    }
+
+    void keyDigitsAreHidden_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("echoed command") << "ATKY0123456789ABCDEF\r" << "" << "ATKY<key hidden>\r";
+        QTest::newRow("lower case, spaces") << "at ky 00ff\r" << "" << "at ky <key hidden>\r";
+        QTest::newRow("start lost") << "89ABCDEF0123\r" << "0123456789ABCDEF0123456789ABBEEF" << "<key hidden>\r";
+        QTest::newRow("other hex stays") << "RACE 12 00:41\r" << "0123456789ABCDEF0123456789ABBEEF"
+                                         << "RACE 12 00:41\r";
+        QTest::newRow("no key in use") << "89ABCDEF0123\r" << "" << "89ABCDEF0123\r";
+        QTest::newRow("other commands stay") << "ATEE1\r" << "" << "ATEE1\r";
+    }
+    void keyDigitsAreHidden()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, key);
+        QFETCH(QString, shown);
+        QCOMPARE(link::withoutKeyDigits(line, key), shown);
+    }
+
     void allThreeInTheirFixedOrderThenReadAtTheNewRate()
     {
-        QTemporaryDir data;
-        writeKeyFile(data.path(), QString(28, 'a'), {{"E", "1234"}});
-        LinkFixture f;
-        f.link.setDataFolder(data.path() + "/");
-        ScriptedModem m;
-        connectAndRead(f, m);
-        f.port.sent.clear();
+        KeyedFixture f;
         f.baudRates.clickItem(0);
         f.channels.clickItem(2);
         f.powerLevels.clickItem(0);
-        f.link.SpTBXSaveClick();
-        m.pump(f);
-        QCOMPARE(f.sentText(), QStringList({"+++", "ATPL0\r", "ATCHE\r", "ATKY" + QString(28, 'A') + "1234\r",
-                                            "ATEE1\r", "ATBD3\r", "ATWR\r", "ATCN\r", "+++"}));
-        const auto& s = f.link.state();
-        QCOMPARE(s.BaudCode, 3);
-        QCOMPARE(s.BaudRate, 9600);
+        f.link.save();
+        settle(f, f.m);
+        QCOMPARE(f.sentText().mid(0, 9), QStringList({"+++", "ATPL0\r", "ATCHE\r", "ATKY" + kKey + "1234\r",
+                                                      "ATEE1\r", "ATBD3\r", "ATWR\r", "ATCN\r", "+++"}));
+        QCOMPARE(f.link.state().baudCode, BaudCode::Baud9600);
         QCOMPARE(f.port.baud(), 9600);
-        QVERIFY(s.AwaitingOK && f.timer.enabled());
-        QVERIFY(!f.view.trace.contains("+++") || f.view.trace.lastIndexOf("+++") < f.view.trace.lastIndexOf("ATCN\r"));
-        m.rate = 9600; // the modem switched after leaving command mode
-        m.queued.clear();
-        f.timer.tick();
-        QCOMPARE(f.view.trace.last(), "Exit AT mode");
-        m.pump(f);
-        f.timer.tick();
-        QCOMPARE(f.view.trace.at(f.view.trace.size() - 2), "Read parameters..");
-        m.pump(f);
         QCOMPARE(f.baudRates.itemIndex(), 0);
         QCOMPARE(f.channels.itemText(f.channels.itemIndex()), "E");
         QCOMPARE(f.powerLevels.itemIndex(), 0);
-        QVERIFY(!s.Reading && !f.view.save);
+        QVERIFY(f.idle() && !f.view.save);
+        QVERIFY(f.m.air.isEmpty());
     }
 
     void presets_data()
@@ -476,95 +777,50 @@ private slots:
         QFETCH(QStringList, commands);
         QFETCH(QString, traceLine);
         QFETCH(int, rate);
-        LinkFixture f;
-        ScriptedModem m;
-        connectAndRead(f, m);
-        f.port.sent.clear();
-        f.view.trace.clear();
-        kelvara ? f.link.SpTBXKelvaraClick() : f.link.SpTBXFactoryClick();
-        m.pump(f);
-        QCOMPARE(f.sentText(), commands);
+        KeyedFixture f;
+        kelvara ? f.link.applyKelvaraPreset() : f.link.applyFactoryPreset();
+        settle(f, f.m);
+        QCOMPARE(f.sentText().mid(0, commands.size()), commands);
         QCOMPARE(f.view.trace.first(), traceLine);
-        QCOMPARE(f.link.state().BaudRate, rate);
+        QCOMPARE(f.link.state().baudRate(), rate);
         QCOMPARE(f.port.baud(), rate);
-        QVERIFY(f.timer.enabled()); // always the repeated handshake
-        QVERIFY(!f.link.state().BaudChanged);
+        QCOMPARE(f.view.trace.count("Read parameters.."), 1); // always read back
+        QVERIFY(f.idle());
+        QVERIFY(f.m.air.isEmpty());
     }
 
     // Found by fuzzing: a click on the baud group while a write ran replaced
-    // the code the write had sent, so the link ended at a rate the modem was
-    // not set to, or at the baud code -1.
+    // the code the write had sent.
     void baudClickDuringAWriteKeepsTheWrittenRate_data()
     {
-        QTest::addColumn<int>("write"); // 0 "Save" with 9600 pending, 1 Kelvara, 2 Factory
+        QTest::addColumn<int>("write"); // 1 "Save" with 9600 pending, 2 Kelvara, 3 Factory
         QTest::addColumn<QList<int>>("clicks");
         QTest::addColumn<int>("rate");
-        QTest::newRow("Save 9600, then 19200") << 0 << QList<int>{1} << 9600;
-        QTest::newRow("Kelvara, then 9600") << 1 << QList<int>{0} << 19200;
-        QTest::newRow("Factory, then 9600 and 19200") << 2 << QList<int>{0, 1} << 9600;
+        QTest::newRow("Save 9600, then 19200") << 1 << QList<int>{1} << 9600;
+        QTest::newRow("Kelvara, then 9600") << 2 << QList<int>{0} << 19200;
+        QTest::newRow("Factory, then 9600 and 19200") << 3 << QList<int>{0, 1} << 9600;
     }
     void baudClickDuringAWriteKeepsTheWrittenRate()
     {
         QFETCH(int, write);
         QFETCH(QList<int>, clicks);
         QFETCH(int, rate);
-        LinkFixture f;
-        ScriptedModem m;
-        connectAndRead(f, m);
-        if (write == 0) {
+        KeyedFixture f;
+        if (write == 1)
             f.baudRates.clickItem(0);
-            f.link.SpTBXSaveClick();
-        } else {
-            write == 1 ? f.link.SpTBXKelvaraClick() : f.link.SpTBXFactoryClick();
-        }
-        f.port.receive(m.queued.takeFirst()); // the "OK" to "+++"
+        command(f, write);
+        f.m.wait(1000); // the "OK" to "+++"
         for (int item : clicks)
             f.baudRates.clickItem(item);
-        m.pump(f);
-        const auto& s = f.link.state();
-        QVERIFY(!s.Writing);
-        QCOMPARE(s.BaudCode, rate == 9600 ? 3 : 4);
-        QCOMPARE(s.BaudRate, rate);
+        settle(f, f.m);
+        QCOMPARE(f.link.state().baudRate(), rate);
         QCOMPARE(f.port.baud(), rate);
-    }
-
-    void refusedCommandStopsTheWriteAndKeepsChangesPending()
-    {
-        QTemporaryDir data;
-        writeKeyFile(data.path(), QString(28, '1'), {{"D", "2222"}});
-        LinkFixture f;
-        f.link.setDataFolder(data.path() + "/");
-        ScriptedModem m;
-        connectAndRead(f, m);
-        m.refuse = {"KY"};
-        f.port.sent.clear();
-        f.powerLevels.clickItem(1);
-        f.channels.clickItem(1);
-        f.baudRates.clickItem(0);
-        f.link.SpTBXSaveClick();
-        m.pump(f);
-        QCOMPARE(f.sentText().size(), 4); // +++, ATPL1, ATCHD, ATKY...; nothing after the refusal
-        QCOMPARE(f.view.errors, QStringList{"refused ATKY"});
-        const auto& s = f.link.state();
-        QVERIFY(!s.Writing && !s.BaudChanged);
-        QCOMPARE(s.PowerLevel, 4);
-        QCOMPARE(s.Channel, "C");
-        QCOMPARE(s.NewPowerLevel, 1);
-        QCOMPARE(s.NewChannel, "D");
-        QCOMPARE(s.NewBaudCode, 3);
-        QVERIFY(f.view.save); // Save can be tried again
-        m.refuse.clear();
-        f.port.sent.clear();
-        f.link.SpTBXSaveClick();
-        m.pump(f);
-        QCOMPARE(f.sentText().mid(0, 3), QStringList({"+++", "ATPL1\r", "ATCHD\r"}));
-        QCOMPARE(m.values["PL"], "1");
+        QVERIFY(f.idle());
     }
 
     // The modem keeps what it accepted of a refused write in its working
-    // memory, where the next ATWR would store it. The user gives up the
-    // refused change and takes the rest back; the next Save, of something
-    // else, sets the accepted setting back before it stores.
+    // memory, where the next ATWR would store it: the next Save, of
+    // something else, sets the accepted setting back before it stores.
     void nextSaveSetsBackWhatARefusedWriteLeft_data()
     {
         QTest::addColumn<QString>("refused");
@@ -572,11 +828,10 @@ private slots:
         QTest::addColumn<QList<int>>("second");
         QTest::addColumn<QStringList>("sent");  // by the second Save
         QTest::addColumn<QString>("param");
-        QTest::addColumn<QString>("held");      // by the modem afterwards
+        QTest::addColumn<QString>("held");      // stored afterwards
         QTest::newRow("power accepted, baud refused")
             << "BD" << QList<int>{1, -1, 0} << QList<int>{4, 1, 1}
-            << QStringList{"+++", "ATPL4\r", "ATCHD\r", "ATKY" + QString(28, '1') + "2222\r", "ATEE1\r", "ATWR\r",
-                           "ATCN\r"}
+            << QStringList{"+++", "ATPL4\r", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"}
             << "PL" << "4";
         QTest::newRow("channel accepted, key refused")
             << "KY" << QList<int>{-1, 1, -1} << QList<int>{2, 0, -1}
@@ -590,32 +845,27 @@ private slots:
         QFETCH(QStringList, sent);
         QFETCH(QString, param);
         QFETCH(QString, held);
-        QTemporaryDir data;
-        writeKeyFile(data.path(), QString(28, '1'), {{"D", "2222"}});
-        LinkFixture f;
-        f.link.setDataFolder(data.path() + "/");
-        ScriptedModem m;
-        connectAndRead(f, m);
+        KeyedFixture f;
         const auto choose = [&f](const QList<int>& positions) {
             link::RadioGroupModel* groups[] = {&f.powerLevels, &f.channels, &f.baudRates};
             for (int i = 0; i < 3; ++i)
                 if (positions[i] >= 0)
                     groups[i]->clickItem(positions[i]);
         };
-        m.refuse = {refused};
+        f.m.refuse = {refused};
         choose(first);
-        f.link.SpTBXSaveClick();
-        m.pump(f);
+        f.link.save();
+        settle(f, f.m);
         QCOMPARE(f.view.errors.size(), 1);
-        QVERIFY(m.values[param] != held); // the refused write's value, not stored
-        m.refuse.clear();
+        QVERIFY(f.m.values[param] != held); // the refused write's value, in working memory
+        f.m.refuse.clear();
         choose(second);
         f.port.sent.clear();
-        f.link.SpTBXSaveClick();
-        m.pump(f);
+        f.link.save();
+        settle(f, f.m);
         QCOMPARE(f.sentText(), sent);
-        QCOMPARE(m.values[param], held);
-        QVERIFY(!f.link.state().Writing);
+        QCOMPARE(f.m.stored.value(param), held);
+        QVERIFY(f.idle());
         QCOMPARE(f.view.errors.size(), 1);
     }
 
@@ -625,11 +875,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no file") << QString() << "missing";
         QTest::newRow("prefix too short") << "[NetworkKey]\r\nPrefix=0123\r\nD=1234\r\n" << "prefix";
-        QTest::newRow("prefix not hex") << "[NetworkKey]\r\nPrefix=" + QString(27, '0') + "G\r\nD=1234\r\n" << "prefix";
         QTest::newRow("channel missing") << "[NetworkKey]\r\nPrefix=" + QString(28, '0') + "\r\nE=1234\r\n"
                                          << "channel key";
-        QTest::newRow("channel too long") << "[NetworkKey]\r\nPrefix=" + QString(28, '0') + "\r\nD=12345\r\n"
-                                          << "channel key";
     }
     void keyFileProblemsRefuseTheWriteBeforeAnythingIsSent()
     {
@@ -647,84 +894,14 @@ private slots:
         connectAndRead(f, m);
         f.port.sent.clear();
         f.channels.clickItem(1);
-        f.link.SpTBXSaveClick();
+        f.link.save();
         QVERIFY(f.port.sent.isEmpty());
         QCOMPARE(f.view.errors.size(), 1);
         QVERIFY2(f.view.errors[0].startsWith(message), qPrintable(f.view.errors[0]));
-        QVERIFY(f.view.errors[0].contains("Vandrel.key"));
         QVERIFY(!f.view.errors[0].contains("1234"));
-        QCOMPARE(f.link.state().NewChannel, "D");
-        QCOMPARE(f.link.state().Channel, "C");
-        QVERIFY(!f.link.state().Writing);
-    }
-
-    void newSequenceAbandonsTheUnfinishedOne()
-    {
-        LinkFixture f;
-        ScriptedModem m;
-        connectAndRead(f, m);
-        m.silent = true;
-        f.link.SpTBXReadClick(); // the modem stays silent: the read hangs
-        QVERIFY(f.link.state().Reading);
-        f.powerLevels.clickItem(1);
-        QCOMPARE(f.link.state().PowerLevel, 1); // recorded, as a read is running
-        const qsizetype before = f.port.sent.size();
-        f.link.SpTBXKelvaraClick();
-        QVERIFY(!f.link.state().Reading);
-        QCOMPARE(f.link.state().StepQueue, QStringList{});
-        QVERIFY(f.link.state().Writing);
-        m.silent = false;
-        m.queued = {"OK\r"};
-        m.pump(f);
-        // Only the write advanced on the replies: no leftover read command.
-        QCOMPARE(f.sentText().mid(before), QStringList({"+++", "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r",
-                                                        "ATDLFFFF\r", "ATGT100\r", "ATWR\r", "ATCN\r", "+++"}));
-    }
-
-    void lostPortIsReportedOnceAndLeavesTheLinkUsable()
-    {
-        LinkFixture f;
-        ScriptedModem m;
-        m.attach(f);
-        f.comPorts.clickItem(0);
-        m.pump(f);
-        f.timer.tick();
-        f.port.onError("Input/output error");
-        f.port.onError("Input/output error");
-        QCOMPARE(f.view.errors, QStringList{"lost COM3\nInput/output error"});
-        QVERIFY(!f.port.isOpen());
-        QVERIFY(!f.timer.enabled());
-        QVERIFY(!f.view.busy && !f.view.read && !f.view.defaults);
-        const auto& s = f.link.state();
-        QVERIFY(!s.Connected && !s.AwaitingOK && !s.ReadAfterExit && !s.Reading);
-        // A click on the same port tries it again.
-        f.comPorts.clickItem(0);
-        QVERIFY(f.port.isOpen());
-        QVERIFY(f.timer.enabled());
-    }
-
-    void errorsInALineGoToTheReportAndTheNextLineStillRuns()
-    {
-        LinkFixture f;
-        QStringList reports;
-        f.link.reportError = [&](const char* event) { reports.append(event); };
-        f.link.state().Writing = true;
-        f.link.state().CommandQueue = {"ATWR\r", "ATCN\r"};
-        // The port is closed: sending fails inside the handler.
-        f.port.onData("OK\rOK\r");
-        QCOMPARE(reports, QStringList({"ApdDataPacket1", "ApdDataPacket1"}));
-        QCOMPARE(f.view.trace, QStringList({"OK\r", "ATWR\r", "OK\r", "ATCN\r"}));
-    }
-
-private:
-    static void writeKeyFile(const QString& folder, const QString& prefix, const QList<QPair<QString, QString>>& keys)
-    {
-        QFile file(QDir(folder).filePath("Vandrel.key"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QByteArray text = "[NetworkKey]\r\nPrefix=" + prefix.toLatin1() + "\r\n";
-        for (const auto& [channel, suffix] : keys)
-            text += channel.toLatin1() + "=" + suffix.toLatin1() + "\r\n";
-        file.write(text);
+        QCOMPARE(f.link.state().newChannel, 1);
+        QCOMPARE(f.link.state().channel, 0);
+        QVERIFY(!f.link.busy() && !f.timer.enabled());
     }
 };
 

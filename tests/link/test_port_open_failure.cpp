@@ -59,6 +59,7 @@ struct QtSerialPortFixture {
 
     explicit QtSerialPortFixture(const QString& device) : port([device](int) { return device; })
     {
+        comPorts.OnClick = [this] { link.connect(comPorts.itemText(comPorts.itemIndex()).toInt()); };
         link.start();
         comPorts.setItems({"7"});
     }

@@ -4,10 +4,12 @@
 #include "link/modem_link.h"
 #include "link/port_map.h"
 #include "link/qt_serial_port.h"
+#include "link/serial_lock.h"
 #include "fake_link.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,11 +88,59 @@ private slots:
 
         test::LinkFixture f{QStringList{}};
         f.link.setDataFolder(data.path() + "/");
-        f.link.GetPorts();
-        QCOMPARE(f.link.state().PortList, QStringList({"3", "7"}));
+        f.link.listPorts();
+        QCOMPARE(f.link.state().portList, QStringList({"3", "7"}));
         QCOMPARE(f.comPorts.items(), QStringList({"3", "7"}));
         QCOMPARE(f.comPorts.itemIndex(), -1);
         ::close(held);
+    }
+
+    // A serial terminal (or another copy of a Qt program) holds COM3 through
+    // its lock file: it is not listed, and the open fails alike.
+    void portHeldThroughALockFileIsNotListed()
+    {
+        Pty three, seven;
+        QTemporaryDir data;
+        mapPorts(data.path(), {{3, three.slave}, {7, seven.slave}});
+        const QString device = link::devicePathForCom(3, data.path() + "/");
+        const QString lockPath = link::serialLockFilePath(device);
+        QVERIFY(!lockPath.isEmpty());
+        QVERIFY2(lockPath.endsWith("/LCK.." + QString(device).mid(5).replace('/', '_')) ||
+                     lockPath.endsWith("/LCK.." + QString(device).replace('/', '_')),
+                 qPrintable(lockPath));
+        QLockFile held(lockPath);
+        QVERIFY(held.tryLock(0));
+
+        test::LinkFixture f{QStringList{}};
+        f.link.setDataFolder(data.path() + "/");
+        f.link.listPorts();
+        QCOMPARE(f.link.state().portList, QStringList{"7"});
+        link::QtSerialPort port([&](int) { return device; });
+        port.setComNumber(3);
+        QVERIFY_THROWS_EXCEPTION(link::PortOpenError, port.open());
+
+        // The lock of a program that has ended holds nothing.
+        held.unlock();
+        f.link.listPorts();
+        QCOMPARE(f.link.state().portList, QStringList({"3", "7"}));
+    }
+
+    // The port raises DTR and RTS where the device has them; a device
+    // without modem lines (a pseudo-terminal) still opens and works.
+    void openOnADeviceWithoutModemLines()
+    {
+        Pty pty;
+        link::QtSerialPort port([&](int) { return pty.slave; });
+        int errors = 0;
+        port.onError = [&](const QString&) { ++errors; };
+        QByteArray received;
+        port.onData = [&](const QByteArray& b) { received += b; };
+        port.setComNumber(1);
+        port.open();
+        QVERIFY(port.isOpen());
+        QCOMPARE(::write(pty.master, "OK\r", 3), 3);
+        QTRY_COMPARE(received, QByteArray("OK\r"));
+        QCOMPARE(errors, 0);
     }
 
     void noFreePortLeavesTheGroupEmpty()
@@ -99,7 +149,7 @@ private slots:
         mapPorts(data.path(), {});
         test::LinkFixture f{QStringList{}};
         f.link.setDataFolder(data.path() + "/");
-        f.link.GetPorts();
+        f.link.listPorts();
         QVERIFY(f.comPorts.items().isEmpty());
         QVERIFY(f.view.errors.isEmpty());
     }

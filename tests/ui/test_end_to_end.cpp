@@ -6,6 +6,8 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -15,7 +17,9 @@
 #include <csignal>
 
 using namespace vandrel::ui;
+using vandrel::tools::test::AirRecord;
 using vandrel::tools::test::SimProcess;
+using vandrel::tools::test::readAirRecord;
 
 namespace {
 
@@ -48,7 +52,7 @@ class TestEndToEnd : public QObject {
     std::unique_ptr<SimProcess> startSim(QStringList args)
     {
         args << "--com" << "1" << "--guard-ms" << QString::number(kGuardMs) << "--state" << data + "modem.ini"
-             << "--record" << data + "received.txt";
+             << "--record" << data + "received.txt" << "--air" << data + "air.txt";
         auto sim = std::make_unique<SimProcess>(args, simEnvironment());
         // Like the module, it takes "+++" only after the guard time of
         // silence since it was switched on.
@@ -72,20 +76,38 @@ class TestEndToEnd : public QObject {
         const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
         const int before = reads();
         w->COMPorts->model().clickItem(item);
-        auto& s = w->link().state();
         const bool read = QTest::qWaitFor(
-            [&] { return reads() > before && !s.Reading && s.StepQueue.isEmpty() && !w->TestingTimer.enabled(); },
-            kWaitMs);
+            [&] { return reads() > before && !w->link().busy() && !w->TestingTimer.enabled(); }, kWaitMs);
         if (!read)
             qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
         return read;
     }
     // A pause longer than the guard time, as a user's next click would be.
     static void userPause() { QTest::qWait(3 * kGuardMs); }
+    // Nothing the program sent at the modem's rate went on the air: the
+    // record holds no data packet (bytes of a probe at the wrong rate are
+    // counted apart, as garbled).
+    void nothingOnTheAir()
+    {
+        const AirRecord air = readAirRecord(data + "air.txt");
+        QVERIFY(air.valid);
+        QVERIFY2(air.data().isEmpty(), air.data().constData());
+    }
+    // Waits until whatever runs has ended (a write, and the read after a
+    // baud change).
+    bool idle()
+    {
+        return QTest::qWaitFor([&] { return !w->link().busy() && !w->TestingTimer.enabled(); }, kWaitMs);
+    }
+    void writeKey()
+    {
+        QFile key(data + "Vandrel.key");
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("[NetworkKey]\r\nPrefix=0123456789ABCDEF0123456789AB\r\nD=4D4D\r\nE=4E4E\r\n");
+    }
     bool saved()
     {
-        auto& s = w->link().state();
-        return QTest::qWaitFor([&] { return !s.Writing && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !w->link().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs);
     }
 
 private slots:
@@ -114,7 +136,7 @@ private slots:
         QCOMPARE(w->BaudRates->model().itemIndex(), 1);
         QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
         QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
-        QCOMPARE(w->link().state().BaudRate, 19200);
+        QCOMPARE(w->link().state().baudRate(), 19200);
         QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
         const QString trace = w->TraceMemo->toPlainText();
         QVERIFY2(trace.contains("Enter AT mode\nOK\nExit AT mode\nOK\nRead parameters..\nEnter AT mode\nOK\nBaud\n4\n"
@@ -130,8 +152,8 @@ private slots:
         startWindow();
         QVERIFY(connect());
         QCOMPARE(w->BaudRates->model().itemIndex(), 0);
-        QCOMPARE(w->link().state().BaudRate, 9600);
-        QCOMPARE(w->link().state().BaudCode, 3);
+        QCOMPARE(w->link().state().baudRate(), 9600);
+        QCOMPARE(w->link().state().baudCode, vandrel::link::BaudCode::Baud9600);
     }
 
     void powerChangeIsStoredAndReadBackAfterARestart()
@@ -157,11 +179,16 @@ private slots:
         QVERIFY(again->ready());
         // Nothing selected, so that the read's answer shows as a new selection.
         w->PowerLevels->model().setItemIndex(-1);
-        w->link().state().PowerLevel = -1;
         QVERIFY(connect());
         QCOMPARE(w->PowerLevels->model().itemIndex(), 1);
-        QCOMPARE(w->link().state().PowerLevel, 1);
+        QCOMPARE(w->link().state().powerLevel, 1);
     }
+
+    void radioTraffic_data();
+    void radioTraffic();
+    void refusalThenSaveAgain();
+    void silentModem_data();
+    void silentModem();
 
     void channelChangeCarriesTheKeyToTheModemButNotTheTrace()
     {
@@ -177,7 +204,7 @@ private slots:
         w->Channels->model().clickItem(1);
         w->SpTBXDock1->SpTBXSave->trigger();
         QVERIFY(saved());
-        QCOMPARE(w->link().state().Channel, "D");
+        QCOMPARE(w->link().state().channel, 1);
         const QByteArray record = readAll(data + "received.txt");
         QVERIFY2(record.contains("ATCHD\nATKY<32 hex digits hidden>\nATEE1\nATWR\nATCN"), record.constData());
         QVERIFY(readAll(data + "modem.ini").contains("CH=D"));
@@ -189,6 +216,128 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 };
+
+// Radio traffic from the other stations all the while the modem is in
+// transparent mode: every sequence ends with the right values stored and
+// nothing of the program's on the air.
+void TestEndToEnd::radioTraffic_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("read") << 0 << QStringList{"BD=4", "CH=11", "PL=2"};
+    QTest::newRow("save power") << 1 << QStringList{"PL=0"};
+    QTest::newRow("save channel with key") << 2 << QStringList{"CH=E", "EE=1"};
+    QTest::newRow("save baud rate") << 3 << QStringList{"BD=3"};
+    QTest::newRow("Kelvara") << 4 << QStringList{"BD=4", "CH=C", "PL=4", "EE=0", "DL=FFFF", "GT=100"};
+    QTest::newRow("factory") << 5 << QStringList{"BD=3", "CH=C", "PL=4"};
+}
+
+void TestEndToEnd::radioTraffic()
+{
+    QFETCH(int, action);
+    QFETCH(QStringList, stored);
+    writeKey();
+    auto sim = startSim({"--baud-code", "4", "--channel", "11", "--power", "2", "--radio-lines", "120"});
+    QVERIFY(sim->ready());
+    startWindow();
+    QVERIFY(connect());
+    QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
+    QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
+    switch (action) {
+    case 0: w->SpTBXDock1->SpTBXRead->trigger(); break;
+    case 1: w->PowerLevels->model().clickItem(0); w->SpTBXDock1->SpTBXSave->trigger(); break;
+    case 2: w->Channels->model().clickItem(2); w->SpTBXDock1->SpTBXSave->trigger(); break;
+    case 3: w->BaudRates->model().clickItem(0); w->SpTBXDock1->SpTBXSave->trigger(); break;
+    case 4: w->SpTBXDock1->SpTBXKelvara->trigger(); break;
+    case 5: w->SpTBXDock1->SpTBXFactory->trigger(); break;
+    }
+    QVERIFY(w->link().busy());
+    QVERIFY(idle());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    if (action == 0) {
+        QVERIFY(w->TraceMemo->toPlainText().count("Read parameters..") == 2);
+    } else {
+        const QByteArray file = readAll(data + "modem.ini");
+        for (const QString& value : stored)
+            QVERIFY2(file.contains(value.toLatin1() + "\n"), file.constData());
+    }
+    if (action >= 3) // read back at the new rate
+        QCOMPARE(w->link().state().baudRate(), stored.contains("BD=3") ? 9600 : 19200);
+    // The radio lines reached the trace and changed nothing.
+    QVERIFY(w->TraceMemo->toPlainText().contains(QRegularExpression("\n(ST\\d+ |\\d+\n)")));
+    nothingOnTheAir();
+}
+
+// The modem refuses a command: it is taken out of command mode, and the
+// next Save right away completes.
+void TestEndToEnd::refusalThenSaveAgain()
+{
+    writeKey();
+    auto sim = startSim({"--baud-code", "4", "--error-on", "KY", "--radio-lines", "200"});
+    QVERIFY(sim->ready());
+    startWindow();
+    QVERIFY(connect());
+    w->Channels->model().clickItem(1);
+    w->SpTBXDock1->SpTBXSave->trigger();
+    QVERIFY(idle());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith("The modem refused the command ATKY."), qPrintable(errors[0]));
+    QVERIFY(!errors[0].contains("0123456789"));
+    // The user gives the channel up and saves another change at once.
+    w->Channels->model().clickItem(0);
+    w->PowerLevels->model().clickItem(1);
+    w->SpTBXDock1->SpTBXSave->trigger();
+    QVERIFY(saved());
+    QCOMPARE(errors.size(), 1);
+    const QByteArray file = readAll(data + "modem.ini");
+    QVERIFY2(file.contains("PL=1\n") && file.contains("CH=C\n"), file.constData());
+    nothingOnTheAir();
+}
+
+// A modem that goes quiet in the middle of a read or a write: the time-out
+// message names the command, and the port is still there for the next one.
+void TestEndToEnd::silentModem_data()
+{
+    QTest::addColumn<QString>("silentOn");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("mid-read") << "PL" << "The modem did not answer ATPL in time";
+    QTest::newRow("mid-write") << "KY" << "The modem did not answer ATKY in time";
+}
+
+void TestEndToEnd::silentModem()
+{
+    QFETCH(QString, silentOn);
+    QFETCH(QString, message);
+    writeKey();
+    auto sim = startSim({"--baud-code", "4", "--silent-on", silentOn, "--radio-lines", "200"});
+    QVERIFY(sim->ready());
+    startWindow();
+    if (silentOn == "PL") {
+        w->COMPorts->model().clickItem(w->COMPorts->model().items().indexOf("1"));
+    } else {
+        QVERIFY(connect());
+        w->Channels->model().clickItem(1);
+        w->SpTBXDock1->SpTBXSave->trigger();
+    }
+    QVERIFY(idle());
+    QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n') + "\n" + w->TraceMemo->toPlainText()));
+    QVERIFY2(errors[0].startsWith(message), qPrintable(errors[0]));
+    QVERIFY(w->ComPort.isOpen());
+    QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    // The port is usable: a change that needs no silent command is saved.
+    if (silentOn == "KY") {
+        w->Channels->model().clickItem(0);
+        w->PowerLevels->model().clickItem(0);
+    } else {
+        w->Channels->model().clickItem(1);
+    }
+    w->SpTBXDock1->SpTBXSave->trigger();
+    QVERIFY(saved());
+    QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n') + "\n" + w->TraceMemo->toPlainText()));
+    QVERIFY(readAll(data + "modem.ini").contains(silentOn == "KY" ? "PL=0\n" : "CH=D\n"));
+    nothingOnTheAir();
+}
 
 QTEST_MAIN(TestEndToEnd)
 #include "test_end_to_end.moc"

@@ -15,6 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
 using namespace vandrel::ui;
 
 namespace {
@@ -238,6 +244,94 @@ private slots:
         QFile::remove(home.path() + "/Hollin/Tarnfield");
     }
 
+    // The close stops the modem dialogue before its own box: behind the box
+    // nothing more goes to the modem.
+    void closeStopsTheDialogueBeforeItsBox()
+    {
+#ifdef _WIN32
+        QSKIP("needs a pseudo-terminal");
+#else
+        QDir().mkpath(home.path() + "/Hollin");
+        writeFile(home.path() + "/Hollin/Tarnfield", "not a folder");
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        QTemporaryDir ports;
+        QDir().mkpath(ports.path() + "/ports");
+        QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), ports.path() + "/ports/com1"));
+
+        Form f;
+        f.w->FormCreate();
+        // The port map of this test (the data folder is unusable).
+        f.w->DataFolder = ports.path() + "/";
+        f.w->link().connect(1);
+        QVERIFY(f.w->ComPort.isOpen() && f.w->TestingTimer.enabled());
+        bool portOpen = true, timerOn = true;
+        f.w->Messages.error = [&](const QString& m) {
+            f.errors.append(m);
+            portOpen = f.w->ComPort.isOpen();
+            timerOn = f.w->TestingTimer.enabled();
+            QTest::qWait(1500); // the handshake's tick would have come
+        };
+        f.w->close();
+        QCOMPARE(f.errors.size(), 1);
+        QVERIFY(!portOpen && !timerOn);
+        char buffer[64];
+        const auto n = ::read(master, buffer, sizeof buffer);
+        QCOMPARE(QByteArray(buffer, int(std::max<ssize_t>(0, n))), QByteArray("+++"));
+        ::close(master);
+        QFile::remove(home.path() + "/Hollin/Tarnfield");
+#endif
+    }
+
+    // The error box of a failed start-up: "close application" and "restart
+    // application" end this copy there (the loop has not started, so leaving
+    // it would do nothing); "continue application" opens the window.
+    void startUpErrorBoxChoices_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("continue") << int(ErrorReporter::Choice::Continue) << true << 0;
+        QTest::newRow("restart") << int(ErrorReporter::Choice::Restart) << false << 1;
+        QTest::newRow("close") << int(ErrorReporter::Choice::Close) << false << 0;
+    }
+    void startUpErrorBoxChoices()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, shown);
+        QFETCH(int, restarts);
+        auto& reporter = ErrorReporter::instance();
+        const auto ask = reporter.ask;
+        const auto restart = reporter.restart;
+        const auto close = reporter.close;
+        int restarted = 0;
+        reporter.ask = [&](const vandrel::app::ErrorReport&) { return ErrorReporter::Choice(choice); };
+        reporter.restart = [&] { ++restarted; };
+        reporter.close = [] {};
+        reporter.traceLines = nullptr; // of a window closed by an earlier test
+        QWidget window;
+        bool closed = false;
+        struct CloseWatch : QObject {
+            bool& closed;
+            CloseWatch(bool& c) : closed(c) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                closed = closed || e->type() == QEvent::Close;
+                return false;
+            }
+        } watch(closed);
+        window.installEventFilter(&watch);
+        // (An error already reported is not asked about again: one per row.)
+        const std::string error = "start-up failed " + std::to_string(choice);
+        const bool show = startUpGuarded(window, [&] { throw std::runtime_error(error); });
+        reporter.ask = ask;
+        reporter.restart = restart;
+        reporter.close = close;
+        QCOMPARE(show, shown);
+        QCOMPARE(closed, !shown);
+        QCOMPARE(restarted, restarts);
+    }
+
     void missingHelpProgramIsToldWithItsPath()
     {
         Form f;
@@ -261,13 +355,14 @@ private slots:
             return ErrorReporter::Choice::Continue;
         };
         QCOMPARE(reporter.reportFilePath(), data + "bugreport.txt");
+        f.w->appendTrace("Read parameters..");
         f.w->appendTrace("ATKY00112233445566778899AABBCCDDEEFF\r");
-        // "Read" on a port that is not open: the send fails inside the handler.
-        f.w->SpTBXDock1->SpTBXRead->setEnabled(true);
-        f.w->SpTBXDock1->SpTBXRead->trigger();
-        f.w->SpTBXDock1->SpTBXRead->trigger();
+        // A line of the modem handled while its handler fails (the same
+        // error twice is reported once).
+        for (int i = 0; i < 2; ++i)
+            runGuarded("ApdDataPacket1", [] { throw std::runtime_error("The serial port is not open."); });
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].event, "SpTBXRead");
+        QCOMPARE(shown[0].event, "ApdDataPacket1");
         QCOMPARE(shown[0].version, "7.0.7.4");
         const QByteArray saved = readAll(data + "bugreport.txt");
         QVERIFY(saved.contains("The serial port is not open."));
