@@ -33,6 +33,8 @@ public:
     // Sets the line speed at once, without closing the line.
     virtual bool setBaud(int baud) = 0;
     // Discard what is not sent yet / what was received and not read yet.
+    // purgeInput also ends a read() waiting in another thread at once, so
+    // that the reader's next read begins after the purge.
     virtual void purgeOutput() = 0;
     virtual void purgeInput() = 0;
 

@@ -32,8 +32,18 @@ speed_t speedOf(int baud)
 
 class PosixSerialLine final : public SerialLine {
 public:
-    explicit PosixSerialLine(int fd) : fd_(fd) {}
-    ~PosixSerialLine() override { ::close(fd_); }
+    explicit PosixSerialLine(int fd) : fd_(fd)
+    {
+        if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0)
+            wake_[0] = wake_[1] = -1;
+    }
+    ~PosixSerialLine() override
+    {
+        ::close(fd_);
+        for (const int end : wake_)
+            if (end >= 0)
+                ::close(end);
+    }
     PosixSerialLine(const PosixSerialLine&) = delete;
     PosixSerialLine& operator=(const PosixSerialLine&) = delete;
 
@@ -71,7 +81,14 @@ public:
     }
 
     void purgeOutput() override { ::tcflush(fd_, TCOFLUSH); }
-    void purgeInput() override { ::tcflush(fd_, TCIFLUSH); }
+    void purgeInput() override
+    {
+        ::tcflush(fd_, TCIFLUSH);
+        if (wake_[1] >= 0) {
+            const char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
+        }
+    }
 
     bool write(const char* data, std::size_t size) override
     {
@@ -99,12 +116,19 @@ public:
 
     ReadResult read(std::string& bytes) override
     {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 100);
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const int ready = ::poll(p, wake_[0] >= 0 ? 2 : 1, 100);
         if (ready < 0)
             return errno == EINTR ? ReadResult::Nothing : (fail(errno), ReadResult::Failed);
         if (ready == 0)
             return ReadResult::Nothing;
+        if (p[1].revents & POLLIN) {
+            // A purge: this read ends without taking anything.
+            char drain[16];
+            while (::read(wake_[0], drain, sizeof drain) > 0) {
+            }
+            return ReadResult::Nothing;
+        }
         char buffer[4096];
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
@@ -134,6 +158,8 @@ private:
     }
 
     int fd_;
+    // Written by purgeInput to end a waiting read.
+    int wake_[2] = {-1, -1};
     mutable std::mutex lock_;
     std::string failureText_;
 };

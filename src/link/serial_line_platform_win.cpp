@@ -103,7 +103,14 @@ public:
     }
 
     void purgeOutput() override { PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR); }
-    void purgeInput() override { PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR); }
+    void purgeInput() override
+    {
+        PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
+        // Wine's PurgeComm leaves a waiting read alone; it is cancelled here.
+        // Only the reader's read can be waiting: writes wait in the thread
+        // that purges.
+        CancelIoEx(handle_, nullptr);
+    }
 
     bool write(const char* data, std::size_t size) override
     {

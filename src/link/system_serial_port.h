@@ -47,7 +47,8 @@ private:
     std::thread reader_;
     std::atomic<bool> stopReading_{false};
     // Raised by each input flush: bytes from a read that began before it are
-    // dropped.
+    // dropped (the flush ends a read that is waiting, so the next one begins
+    // after it).
     std::atomic<quint64> inputEpoch_{0};
     // Counts the opens, so that nothing of an earlier open reaches the link.
     quint64 session_ = 0;

@@ -5,7 +5,7 @@
 #include "i18n/translation_store.h"
 #include "link/modem_link.h"
 #include "link/port_map.h"
-#include "link/qt_serial_port.h"
+#include "link/platform_serial_port.h"
 #include "ui/icon_font.h"
 #include "ui/message_boxes.h"
 #include "ui/one_shot_timer.h"
@@ -101,7 +101,7 @@ public:
     QString LanguageMask;
 
     // The serial port, the translation store and the modem dialogue.
-    link::QtSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
+    link::PlatformSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
     i18n::TranslationStore siLangDispatcher1;
     // The open settings file; none on the refusal path.
     std::unique_ptr<app::Settings> Settings;
