@@ -25,7 +25,7 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/win/toolchain-mingw-w64-x86_64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
-  -DCMAKE_BUILD_TYPE=Release -DVANDREL_WERROR=ON -DVANDREL_BENCH=OFF >"$build.configure.log" 2>&1 ||
+  -DCMAKE_BUILD_TYPE=Release -DVANDREL_WERROR=ON >"$build.configure.log" 2>&1 ||
   { tail -40 "$build.configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)"
 
