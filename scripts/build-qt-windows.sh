@@ -29,6 +29,9 @@ toolchain=$root/win/toolchain-mingw-w64-x86_64.cmake
 # - Debian's +dfsg source has no src/3rdparty/wintab, so no tablet events.
 # - OpenGL stays on (dynamic OpenGL, nothing needed at build or run time):
 #   the Windows platform plugin of 6.4.2 does not compile without it.
+# - Direct2D stays on too: without it 6.4.2 leaves the DirectWrite font
+#   database out of Qt Gui while the Windows platform plugin still uses it,
+#   and the plugin does not link.
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=ON
@@ -45,7 +48,6 @@ options=(
   -DFEATURE_xml=OFF
   -DFEATURE_tabletevent=OFF
   -DFEATURE_vulkan=OFF
-  -DFEATURE_direct2d=OFF
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
 )
@@ -129,6 +131,9 @@ rm -rf "$staging"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths below the work folder count relative to it, so that a build with
+  # other options (another build folder) finds what did not change.
+  export CCACHE_BASEDIR=$work
 fi
 
 echo "== configuring Qt $qt_version for Windows in $build"
