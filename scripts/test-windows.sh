@@ -4,10 +4,14 @@
 # Wine: headless, in a Wine prefix of its own that is removed afterwards.
 # Ends with "N passed, N failed"; exits non-zero on any failure.
 #
-#   bash scripts/test-windows.sh [build folder, default build-win]
+# Given the simulated modem (vandrel-sim, built for Linux), it also exchanges
+# commands with it over the Win32 serial line, the simulator mapped to COM1.
+#
+#   bash scripts/test-windows.sh [build folder, default build-win] [path of vandrel-sim]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
+sim=${2:-}
 
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 locales
 
@@ -85,6 +89,33 @@ for l in "${test_locales[@]}"; do
   printf '%s: ' "$l"
   run "$l" thread_locale --locale "$l"
 done
+
+if [ -n "$sim" ]; then
+  echo "== the serial line over Win32 against the simulated modem on COM1"
+  # COM1 is the link the simulator makes in its data folder; Wine reads its
+  # port map when its server starts.
+  sim_home=$WINEPREFIX/sim-home
+  "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$sim_home/Hollin/Tarnfield/ports/com1" /f >/dev/null 2>&1
+  "$wineserver" -w
+  # A server of our own, its output apart: when the simulator's side of the
+  # pseudo-terminal closes, Wine's server lists its objects on its error output.
+  "$wineserver" -p >"$build/wineserver.log" 2>&1
+  stop_file=$WINEPREFIX/stop-sim
+  rm -f "$stop_file"
+  XDG_DATA_HOME=$sim_home "$sim" --com 1 --baud-code 4 --guard-ms 100 >"$build/sim.log" 2>&1 &
+  sim_pid=$!
+  # The test asks for the modem to go away by making this file.
+  (while [ ! -e "$stop_file" ] && kill -0 "$sim_pid" 2>/dev/null; do sleep 0.1; done; kill "$sim_pid" 2>/dev/null) &
+  watcher=$!
+  for _ in $(seq 50); do
+    grep -q '^COM1 ' "$build/sim.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  run en_GB serial_line_exchange --port '\\.\COM1' --stop-file "$("$wine" winepath -w "$stop_file" 2>/dev/null | tr -d '\r')"
+  kill "$sim_pid" "$watcher" 2>/dev/null || true
+  wait "$sim_pid" "$watcher" 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

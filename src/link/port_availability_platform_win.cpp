@@ -1,22 +1,12 @@
 #include "link/port_availability_platform.h"
 
+#include "link/win_text.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace vandrel::link::platform {
-
-namespace {
-std::wstring widen(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    return wide;
-}
-} // namespace
 
 bool portAvailable(const std::string& devicePath)
 {

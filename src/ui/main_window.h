@@ -6,7 +6,7 @@
 #include "link/data_packet.h"
 #include "link/modem_link.h"
 #include "link/port_map.h"
-#include "link/qt_serial_port.h"
+#include "link/platform_serial_port.h"
 #include "ui/icon_font.h"
 #include "ui/message_boxes.h"
 #include "ui/one_shot_timer.h"
@@ -103,7 +103,7 @@ public:
 
     // The serial port, the framing of its lines, the translation store and
     // the modem dialogue.
-    link::QtSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
+    link::PlatformSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
     link::DataPacket ApdDataPacket1{ComPort};
     i18n::TranslationStore siLangDispatcher1;
     // The open settings file; none on the refusal path.

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Tests the Windows program under Wine, headless (Xvfb), in a Wine prefix of
+# its own that is removed afterwards (Debian 12, as root):
+#   1. the Windows build's QtTest programs, through CTest under wine64;
+#   2. end to end against vandrel-sim (built for Linux) mapped to COM1 of the
+#      prefix: the window's serial port over Win32 finds the modem at 19200
+#      and at 9600, and a Save of the power level reaches the simulator's
+#      state file;
+#   3. the deployed vandrel.exe from its own folder (no other DLLs reachable):
+#      its window's title comes from the version resource, and Vandrel.ini is
+#      written to Wine's ProgramData\Hollin\Tarnfield\ when it is closed;
+#   4. the installer, installing and uninstalling silently; DataFolder stays.
+# Ends with "N passed, N failed"; exits non-zero on any failure.
+#
+#   bash scripts/test-windows-program.sh [Windows build folder, default build-windows] [Linux build folder, default build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build-windows}
+linux_build=${2:-build}
+
+if [ -z "${VANDREL_WINE_DISPLAY:-}" ]; then
+  bash scripts/install-deps.sh wine64 xdotool g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis ninja-build
+  bash scripts/build-windows.sh "$build"
+  if [ ! -x "$linux_build/bin/vandrel-sim" ]; then
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$linux_build" -j"$(nproc)" --target vandrel-sim
+  fi
+  # Everything below on a virtual display of its own.
+  exec env VANDREL_WINE_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$@"
+fi
+
+qt=$(bash scripts/build-qt-windows.sh | tail -1)
+version=$(sed -n 's/^project(Vandrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+folder=$root/$build/dist/Vandrel-$version-win64
+sim=$root/$linux_build/bin/vandrel-sim
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver64 || command -v wineserver)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine.XXXXXX")
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko: their install dialogs would wait for a click.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+
+echo "== preparing a Wine prefix"
+timeout 180 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+# COM1 is the simulator's port: the link it makes in its data folder. Wine
+# reads its port map when the server starts.
+sim_home=$work/sim
+com1=$sim_home/Hollin/Tarnfield/ports/com1
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$com1" /f >/dev/null 2>&1
+"$wineserver" -w
+# A server of our own, its output apart: when the simulator's side of the
+# pseudo-terminal closes, Wine's server lists its objects on its error output.
+"$wineserver" -p >"$work/wineserver.log" 2>&1 || true
+
+winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+echo "== the Windows build's tests under Wine"
+# Qt's DLLs and plugins from the Qt build, the MinGW-w64 runtime from the
+# cross compiler.
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="$(winpath "$qt/bin");$(winpath "$runtime");$(winpath /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
+if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" >"$work/ctest.log" 2>&1; then
+  pass "QtTest programs ($(grep -o '[0-9]* tests passed\|tests passed, 0 tests failed out of [0-9]*' "$work/ctest.log" | tail -1))"
+else
+  cat "$work/ctest.log"
+  fail "QtTest programs"
+fi
+
+# Starts the simulator as COM1 with the options given; waits for its ready line.
+start_sim() {
+  rm -f "$work/sim.out"
+  XDG_DATA_HOME=$sim_home "$sim" --com 1 --guard-ms 300 --state "$work/modem.ini" "$@" >"$work/sim.out" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 50); do
+    grep -q '^COM1 ' "$work/sim.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  cat "$work/sim.out"
+  return 1
+}
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
+e2e() {
+  env VANDREL_E2E_BAUD="$1" ${2:+VANDREL_E2E_SAVE_POWER=$2} timeout 120 "$wine" \
+    "$root/$build/tests/bin/ui_wine_end_to_end.exe" >"$work/e2e.log" 2>&1
+}
+
+echo "== end to end: the window against the simulated modem on COM1"
+rm -f "$work/modem.ini"
+if start_sim --baud-code 4 --power 4 && e2e 19200 1 && grep -q '^PL=1' "$work/modem.ini"; then
+  pass "modem found at 19200, power level 1 saved into the modem"
+else
+  tr -d '\r' <"$work/e2e.log"
+  fail "modem found at 19200, power level 1 saved into the modem"
+fi
+stop_sim
+rm -f "$work/modem.ini"
+if start_sim && e2e 9600; then
+  pass "modem found at 9600"
+else
+  tr -d '\r' <"$work/e2e.log"
+  fail "modem found at 9600"
+fi
+stop_sim
+
+echo "== the deployed program, from its own folder"
+data=$WINEPREFIX/drive_c/ProgramData/Hollin/Tarnfield
+rm -f "$data/Vandrel.ini"
+title="Vandrel v $version"
+(unset WINEPATH QT_PLUGIN_PATH; cd "$folder" && exec "$wine" vandrel.exe) >"$work/vandrel.log" 2>&1 &
+program=$!
+if timeout 90 bash -c "until xdotool search --name '^$title\$' >/dev/null 2>&1; do sleep 0.5; done"; then
+  pass "vandrel.exe shows the title \"$title\""
+else
+  xdotool search --name . getwindowname %@ 2>/dev/null | sort -u | head -20 || true
+  fail "vandrel.exe shows the title \"$title\""
+fi
+# A normal close (WM_CLOSE to its window), as a user's.
+"$wine" taskkill /im vandrel.exe >/dev/null 2>&1 || true
+if timeout 60 tail --pid="$program" -f /dev/null && [ -f "$data/Vandrel.ini" ] &&
+  tr -d '\r' <"$data/Vandrel.ini" | grep -q '^Language=[0-9]'; then
+  pass "Vandrel.ini written to ProgramData\\Hollin\\Tarnfield at close"
+else
+  kill "$program" 2>/dev/null || true
+  tr -d '\r' <"$work/vandrel.log" | tail -20
+  fail "Vandrel.ini written to ProgramData\\Hollin\\Tarnfield at close"
+fi
+
+echo "== the installer, silently"
+installed="$WINEPREFIX/drive_c/Program Files/Vandrel"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vandrel.lnk"
+timeout 180 "$wine" "$root/$build/dist/Vandrel-$version-win64-setup.exe" /S >/dev/null 2>&1 || true
+if [ -f "$installed/vandrel.exe" ] && [ -f "$installed/platforms/qwindows.dll" ] && [ -f "$menu" ]; then
+  pass "installed into Program Files, with a Start-menu entry"
+else
+  fail "installed into Program Files, with a Start-menu entry"
+fi
+timeout 180 "$wine" 'C:\Program Files\Vandrel\Uninstall.exe' /S >/dev/null 2>&1 || true
+# The uninstaller goes on from a copy of itself in the temporary folder.
+if timeout 120 bash -c "while [ -e '$installed' ]; do sleep 0.5; done" && [ ! -e "$menu" ] && [ ! -e "$menu" ] && [ -f "$data/Vandrel.ini" ]; then
+  pass "uninstalled; DataFolder left alone"
+else
+  ls -R "$installed" 2>/dev/null | head -20 || true
+  fail "uninstalled; DataFolder left alone"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

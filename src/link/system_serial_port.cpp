@@ -1,0 +1,157 @@
+#include "link/system_serial_port.h"
+
+#include "link/device_access_platform.h"
+
+#include <QDir>
+#include <QMetaObject>
+
+namespace vandrel::link {
+
+SystemSerialPort::SystemSerialPort(std::function<QString(int)> devicePath) : devicePath_(std::move(devicePath)) {}
+
+SystemSerialPort::~SystemSerialPort()
+{
+    // No error report from a port that closes with the program: the queued
+    // calls go with receiver_.
+    close();
+}
+
+void SystemSerialPort::setBaud(int baud)
+{
+    baud_ = baud;
+    if (line_ && !line_->setBaud(baud))
+        postFailure(session_, QString::fromStdString(line_->failureText()));
+}
+
+void SystemSerialPort::open()
+{
+    if (line_)
+        return;
+    const QString device = devicePath_(comNumber_);
+    if (device.isEmpty())
+        throw PortOpenError(PortOpenFailure{PortOpenFailure::Reason::NoDevice, {}, {},
+                                            QStringLiteral("No device is known for this port number.")});
+    platform::SerialLineFailure failure;
+    line_ = platform::openSerialLine(device.toStdString(), baud_, failure);
+    if (!line_)
+        throw PortOpenError(classifyOpenFailure(failure, device));
+    ++session_;
+    failureReported_ = false;
+    stopReading_ = false;
+    reader_ = std::thread(&SystemSerialPort::readLoop, this, line_.get(), session_);
+}
+
+void SystemSerialPort::close()
+{
+    if (!line_)
+        return;
+    // The reader's wait is short (a tenth of a second), so it sees the flag soon.
+    stopReading_ = true;
+    if (reader_.joinable())
+        reader_.join();
+    line_.reset();
+}
+
+void SystemSerialPort::flushOutBuffer()
+{
+    if (line_)
+        line_->purgeOutput();
+}
+
+void SystemSerialPort::flushInBuffer()
+{
+    if (line_) {
+        ++inputEpoch_;
+        line_->purgeInput();
+    }
+    if (onInputFlushed)
+        onInputFlushed();
+}
+
+void SystemSerialPort::putString(const QByteArray& bytes)
+{
+    if (!line_)
+        throw PortNotOpenError();
+    if (!line_->write(bytes.constData(), std::size_t(bytes.size())))
+        postFailure(session_, QString::fromStdString(line_->failureText()));
+}
+
+void SystemSerialPort::readLoop(platform::SerialLine* line, quint64 session)
+{
+    using Result = platform::SerialLine::ReadResult;
+    while (!stopReading_) {
+        const quint64 epoch = inputEpoch_;
+        std::string bytes;
+        const Result result = line->read(bytes);
+        if (result == Result::Data) {
+            QMetaObject::invokeMethod(
+                &receiver_,
+                [this, session, epoch, data = QByteArray(bytes.data(), qsizetype(bytes.size()))] {
+                    deliver(session, epoch, data);
+                },
+                Qt::QueuedConnection);
+        } else if (result == Result::Failed) {
+            // One report per open; the link closes the port.
+            postFailure(session, QString::fromStdString(line->failureText()));
+            return;
+        }
+    }
+}
+
+void SystemSerialPort::deliver(quint64 session, quint64 epoch, const QByteArray& bytes)
+{
+    if (session != session_ || !line_ || epoch != inputEpoch_)
+        return;
+    if (onData)
+        onData(bytes);
+}
+
+void SystemSerialPort::postFailure(quint64 session, const QString& reason)
+{
+    QMetaObject::invokeMethod(
+        &receiver_, [this, session, reason] { fail(session, reason); }, Qt::QueuedConnection);
+}
+
+void SystemSerialPort::fail(quint64 session, const QString& reason)
+{
+    if (session != session_ || !line_ || failureReported_)
+        return;
+    failureReported_ = true;
+    if (onError)
+        onError(reason);
+    else
+        close();
+}
+
+PortOpenFailure classifyOpenFailure(const platform::SerialLineFailure& failure, const QString& device)
+{
+    using Kind = platform::SerialLineFailure::Kind;
+    PortOpenFailure result;
+    // "\\.\COM3" is COM3 to the user.
+    QString shown = QDir::toNativeSeparators(device);
+    if (shown.startsWith(QLatin1String("\\\\.\\")))
+        shown.remove(0, 4);
+    result.device = shown;
+    result.systemText = QString::fromStdString(failure.systemText);
+    switch (failure.kind) {
+    case Kind::Missing:
+        result.reason = PortOpenFailure::Reason::DeviceMissing;
+        break;
+    case Kind::InUse:
+        result.reason = PortOpenFailure::Reason::InUse;
+        break;
+    case Kind::Refused: {
+        result.reason = PortOpenFailure::Reason::PermissionDenied;
+        const platform::DeviceAccess access = platform::deviceAccess(device.toStdString());
+        if (access.known)
+            result.group = QString::fromStdString(access.group);
+        break;
+    }
+    case Kind::Other:
+        result.reason = PortOpenFailure::Reason::Other;
+        break;
+    }
+    return result;
+}
+
+} // namespace vandrel::link

@@ -1,0 +1,85 @@
+// The real window of the Windows program, its serial port over Win32,
+// against a simulated modem that scripts/test-windows-program.sh runs on
+// Linux and maps to COM1 of a Wine prefix. What to expect comes from the
+// environment, as the script sets it for the modem it started:
+//   VANDREL_E2E_BAUD          the speed the modem is found at (19200 or 9600)
+//   VANDREL_E2E_SAVE_POWER    a power level (0-4) to change to and save;
+//                             the script then checks the simulator's state file.
+
+#include "ui/main_window.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace vandrel::ui;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+} // namespace
+
+class TestWineEndToEnd : public QObject {
+    Q_OBJECT
+    QStringList errors;
+    std::unique_ptr<TfrmMain> w;
+
+    // Clicks COM1 and waits until a read has run to its end.
+    bool connect()
+    {
+        const int item = w->COMPorts->model().items().indexOf("1");
+        if (item < 0) {
+            qWarning("COM1 is not offered: %s", qPrintable(w->COMPorts->model().items().join(' ')));
+            return false;
+        }
+        const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
+        w->COMPorts->model().clickItem(item);
+        auto& s = w->link().state();
+        const bool read = QTest::qWaitFor(
+            [&] { return reads() > 0 && !s.Reading && s.StepQueue.isEmpty() && !w->TestingTimer.enabled(); },
+            kWaitMs);
+        if (!read)
+            qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
+        return read;
+    }
+
+private slots:
+    void readAndSave()
+    {
+        const int baud = qEnvironmentVariableIntValue("VANDREL_E2E_BAUD");
+        QVERIFY2(baud == 19200 || baud == 9600, "VANDREL_E2E_BAUD is not set");
+        w = std::make_unique<TfrmMain>();
+        w->Messages.error = [this](const QString& m) { errors.append(m); };
+        w->Messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+        w->FormCreate();
+        w->show();
+        // The title comes from the version resource the test carries, the
+        // program's own.
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vandrel v " VANDREL_VERSION));
+
+        QVERIFY(connect());
+        QCOMPARE(w->link().state().BaudRate, baud);
+        QCOMPARE(w->BaudRates->model().itemIndex(), baud == 19200 ? 1 : 0);
+        QVERIFY(w->PowerLevels->model().itemIndex() >= 0);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+
+        bool ok = false;
+        const int power = qEnvironmentVariableIntValue("VANDREL_E2E_SAVE_POWER", &ok);
+        if (ok) {
+            // A pause longer than the modem's guard time, as a user's would be.
+            QTest::qWait(1000);
+            w->PowerLevels->model().clickItem(power);
+            QVERIFY(w->SpTBXDock1->SpTBXSave->isEnabled());
+            w->SpTBXDock1->SpTBXSave->trigger();
+            auto& s = w->link().state();
+            QVERIFY(QTest::qWaitFor([&] { return !s.Writing && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs));
+            QCOMPARE(s.PowerLevel, power);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        }
+        w->close();
+        w.reset();
+    }
+};
+
+QTEST_MAIN(TestWineEndToEnd)
+#include "test_wine_end_to_end.moc"
