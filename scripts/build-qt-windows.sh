@@ -5,7 +5,9 @@
 # folder outside the checkout. A later run with the same version and options
 # finds it there and builds nothing.
 #
-#   bash scripts/build-qt-windows.sh        prints the Qt prefix on its last line
+#   bash scripts/build-qt-windows.sh          prints the Qt prefix on its last line
+#   bash scripts/build-qt-windows.sh --fetch  only installs the packages and fetches the
+#                                             source (everything that uses apt), builds nothing
 #
 # Environment:
 #   VANDREL_QT_CACHE   cache folder (default /var/cache/vandrel)
@@ -74,6 +76,9 @@ key=$({
 } | sha256sum | cut -c1-12)
 prefix=$cache/qt-$qt_version-mingw-$key
 
+fetch_only=no
+[ "${1:-}" = --fetch ] && fetch_only=yes
+
 if [ -f "$prefix/.vandrel-complete" ]; then
   echo "Qt for Windows found in $prefix"
   echo "$prefix"
@@ -120,6 +125,10 @@ if [ ! -f "$srcdir/.vandrel-unpacked" ]; then
                    (cd "$srcdir" && apt-get source -qq qt6-base))
   touch "$srcdir/.vandrel-unpacked"
 fi
+if [ "$fetch_only" = yes ]; then
+  echo "Qt source ready in $srcdir"
+  exit 0
+fi
 qtbase=$(find "$srcdir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
 [ -n "$qtbase" ] && [ -f "$qtbase/CMakeLists.txt" ] || { echo "No qt6-base source in $srcdir" >&2; exit 1; }
 echo "Qt source: $qtbase"
@@ -136,10 +145,16 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$work
 fi
 
+# The build folder remembers the toolchain file's path for good, and outlives
+# the checkout it was started from (CI clones anew each run): it gets a copy of
+# its own beside it.
+build_toolchain=$work/toolchain-$key.cmake
+cp "$toolchain" "$build_toolchain"
+
 echo "== configuring Qt $qt_version for Windows in $build"
 start=$(date +%s)
 cmake -S "$qtbase" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_TOOLCHAIN_FILE="$build_toolchain" \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
   "${launcher[@]}" "${options[@]}" >"$work/configure-$key.log" 2>&1 ||
   { tail -50 "$work/configure-$key.log"; exit 1; }

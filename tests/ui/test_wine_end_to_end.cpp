@@ -34,10 +34,8 @@ class TestWineEndToEnd : public QObject {
         }
         const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
         w->COMPorts->model().clickItem(item);
-        auto& s = w->link().state();
         const bool read = QTest::qWaitFor(
-            [&] { return reads() > 0 && !s.Reading && s.StepQueue.isEmpty() && !w->TestingTimer.enabled(); },
-            kWaitMs);
+            [&] { return reads() > 0 && !w->link().busy() && !w->TestingTimer.enabled(); }, kWaitMs);
         if (!read)
             qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
         return read;
@@ -58,7 +56,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Vandrel v " VANDREL_VERSION));
 
         QVERIFY(connect());
-        QCOMPARE(w->link().state().BaudRate, baud);
+        QCOMPARE(w->link().state().baudRate(), baud);
         QCOMPARE(w->BaudRates->model().itemIndex(), baud == 19200 ? 1 : 0);
         QVERIFY(w->PowerLevels->model().itemIndex() >= 0);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -71,9 +69,9 @@ private slots:
             w->PowerLevels->model().clickItem(power);
             QVERIFY(w->SpTBXDock1->SpTBXSave->isEnabled());
             w->SpTBXDock1->SpTBXSave->trigger();
-            auto& s = w->link().state();
-            QVERIFY(QTest::qWaitFor([&] { return !s.Writing && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs));
-            QCOMPARE(s.PowerLevel, power);
+            QVERIFY(QTest::qWaitFor([&] { return !w->link().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); },
+                                    kWaitMs));
+            QCOMPARE(w->link().state().powerLevel, power);
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         }
         w->close();
