@@ -137,11 +137,15 @@ shoot_search() { # file
     sleep 0.1
   done
   sleep 0.5
-  # The frame's extents (left, right, top, bottom) around the window.
-  local X Y WIDTH HEIGHT SCREEN WINDOW l r t b
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  read -r l r t b < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  import -window root -crop "$((WIDTH + l + r))x$((HEIGHT + t + b))+$((X - l))+$((Y - t))" +repage "$1"
+  # The window manager's frame: the window's ancestor just below the root.
+  local frame=$window parent root
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  for _ in 1 2 3 4; do
+    parent=$(xwininfo -tree -id "$frame" | awk '/Parent window id:/ { print $4 }')
+    [ "$parent" = "$root" ] && break
+    frame=$parent
+  done
+  import -window "$frame" "$1"
   echo "$1"
   # The question that follows the search: "No" (its Escape), then Exit.
   for _ in $(seq 150); do
