@@ -169,7 +169,7 @@ struct Rig {
     void checkState() const
     {
         const link::LinkState& s = link.state();
-        FUZZ_CHECK(s.baudRate() == (s.baudCode == link::BaudCode::Baud9600 ? 9600 : 19200));
+        FUZZ_CHECK(int(s.baudCode) >= 0 && int(s.baudCode) <= 7);
         FUZZ_CHECK(!s.newPowerLevel || (*s.newPowerLevel >= 0 && *s.newPowerLevel <= 4));
         FUZZ_CHECK(!s.powerLevel || (*s.powerLevel >= 0 && *s.powerLevel <= 4));
         FUZZ_CHECK(!s.newChannel || (*s.newChannel >= 0 && *s.newChannel < 12));

@@ -1,6 +1,7 @@
 #pragma once
 // What the modem dialogue needs of the window: the trace, the cursor, the
-// toolbar's three items, the messages and the texts by key.
+// toolbar's three items, the messages, a question, the search's status and
+// the texts by key.
 
 #include <QString>
 
@@ -23,6 +24,16 @@ public:
     // A modal information box whose top-left corner lies 20 pixels right of
     // the mouse pointer; returns when the user has closed it.
     virtual void showInfoAtPointer(const QString& message) = 0;
+    // A modal question with "Yes" and "No"; true for "Yes". Where nobody
+    // can be asked, the answer is no: the modem is left as it is.
+    virtual bool askYesNo(const QString& message)
+    {
+        (void)message;
+        return false;
+    }
+    // Shows that the handshake searches the modem's rates (`status` names
+    // the rate tried); an empty status ends the showing.
+    virtual void showSearch(const QString& status) { (void)status; }
 };
 
 } // namespace vandrel::link

@@ -53,6 +53,19 @@ std::optional<int> hexInRange(const std::optional<QString>& value, int low, int 
     return number;
 }
 
+// How long `bytes` bytes take on the wire at `baud`: 10 bits each (start,
+// 8 data, stop), rounded up to whole milliseconds.
+qint64 msOnWire(qsizetype bytes, int baud)
+{
+    return (qint64(bytes) * 10 * 1000 + baud - 1) / std::max(1, baud);
+}
+
+// The handshake's rates after the first: the other Kelvara rate, then the
+// rates that other programs set (the fast ones first), then the slow ones.
+const QList<BaudCode> kSearchOrder = {BaudCode::Baud19200, BaudCode::Baud9600,  BaudCode::Baud115200,
+                                      BaudCode::Baud57600, BaudCode::Baud38400, BaudCode::Baud4800,
+                                      BaudCode::Baud2400,  BaudCode::Baud1200};
+
 // A command as a message names it: without its CR and without a key.
 QString shownCommand(const QString& command)
 {
@@ -87,7 +100,8 @@ ModemLink::Activity ModemLink::activity() const
     switch (sequence_) {
     case Sequence::Read: return Activity::Reading;
     case Sequence::Write:
-    case Sequence::Preset: return Activity::Writing;
+    case Sequence::Preset:
+    case Sequence::KelvaraRate: return Activity::Writing;
     default: return Activity::Handshake;
     }
 }
@@ -108,8 +122,7 @@ void ModemLink::send(const QString& command)
     port_.putString(bytes);
     sentAt_ = now();
     // Our side is quiet once the last of these bits has left the wire.
-    const qint64 onWireMs = (qint64(bytes.size()) * 10 * 1000 + port_.baud() - 1) / std::max(1, port_.baud());
-    portTimes_[port_.comNumber()].quietSince = sentAt_ + onWireMs;
+    portTimes_[port_.comNumber()].quietSince = sentAt_ + msOnWire(bytes.size(), port_.baud());
 }
 
 void ModemLink::trace(const char* key)
@@ -215,6 +228,7 @@ void ModemLink::connect(int comNumber)
     // As on a fresh start, nothing is assumed of the modem there; only our
     // own silence before "+++" still counts.
     portTimes_[comNumber].commandModeUntil = 0;
+    startSearch();
     if (openAt(s_.baudRate(), comNumber)) {
         sequence_ = Sequence::Handshake;
         view_.appendTrace(text("IDS_63") + QLatin1Char('\r'));
@@ -255,7 +269,7 @@ void ModemLink::sendEscape()
     // a byte within the guard time after "+++" would send it on the air.
     if (sequence_ == Sequence::Handshake) {
         step_ = Step::Probing;
-        timer_.start(t_.handshakeTickMs);
+        timer_.start(probeMs());
     } else {
         step_ = Step::Escaping;
         timer_.start(t_.escapeAnswerMs);
@@ -271,24 +285,56 @@ void ModemLink::probeEnded()
         send(kLeave);
         step_ = Step::LeavingHandshake;
         timer_.start(t_.answerMs);
-    } else if (s_.baudCode == BaudCode::Baud19200) {
-        retest();
+    } else if (!untried_.isEmpty()) {
+        probeNextRate();
     } else {
         notAValidPort();
     }
 }
 
-void ModemLink::retest()
+// The handshake begins at 9600 when a modem was last found or set there,
+// else at 19200; the other Kelvara rate follows, then the modem's others.
+void ModemLink::startSearch()
 {
-    s_.baudCode = BaudCode::Baud9600;
-    if (!openAt(9600, port_.comNumber())) {
+    s_.baudCode = s_.baudCode == BaudCode::Baud9600 ? BaudCode::Baud9600 : BaudCode::Baud19200;
+    untried_ = kSearchOrder;
+    untried_.removeOne(s_.baudCode);
+    attempt_ = 1;
+}
+
+void ModemLink::probeNextRate()
+{
+    s_.baudCode = untried_.takeFirst();
+    ++attempt_;
+    if (!openAt(s_.baudRate(), port_.comNumber())) {
         s_.baudCode = BaudCode::Baud19200;
         port_.setBaud(19200);
         step_ = Step::Idle;
         sequence_ = Sequence::None;
+        untried_.clear();
         return;
     }
+    // The second Kelvara rate is tried without a word, as ever; each rate
+    // beyond them is named.
+    if (attempt_ == 3)
+        trace("IDS_255");
+    if (attempt_ >= 3)
+        view_.appendTrace(text("IDS_256").arg(s_.baudRate()));
     escape();
+}
+
+int ModemLink::probeMs() const
+{
+    if (s_.baudCode >= BaudCode::Baud9600)
+        return t_.handshakeTickMs;
+    return int(t_.handshakeTickMs + msOnWire(kEscape.size() + 3, s_.baudRate()));
+}
+
+QString ModemLink::searchStatus() const
+{
+    const bool searching = sequence_ == Sequence::Handshake && attempt_ >= 3 &&
+        (step_ == Step::Probing || step_ == Step::AwaitingSilence);
+    return searching ? text("IDS_257").arg(s_.baudRate()) : QString();
 }
 
 void ModemLink::notAValidPort()
@@ -300,6 +346,39 @@ void ModemLink::notAValidPort()
     port_.close();
     port_.setBaud(19200);
     box_ = Box{text("IDS_86"), true, true};
+}
+
+// The modem answered at a rate that Kelvara cannot use. It is out of command
+// mode again, so the question may take the user as long as it likes.
+void ModemLink::offerKelvaraRate()
+{
+    step_ = Step::Idle;
+    sequence_ = Sequence::None;
+    box_ = Box{text("IDS_258").arg(QString::number(port_.comNumber()), s_.baudText())};
+    box_->offerKelvaraRate = true;
+}
+
+void ModemLink::askToSetKelvaraRate(const QString& question)
+{
+    const quint64 abandoned = abandoned_;
+    const bool yes = view_.askYesNo(question);
+    // While the box was open the port may have gone, or the window closed.
+    if (abandoned_ != abandoned || !canStart())
+        return;
+    if (yes)
+        setKelvaraRate();
+    else
+        startRead();
+    settle();
+}
+
+// Stored, so that the modem stays at 19200 baud; then it is found again
+// there and read back, as after any change of its rate.
+void ModemLink::setKelvaraRate()
+{
+    undo_.reset();
+    writeBaudCode_ = BaudCode::Baud19200;
+    startWrite(Sequence::KelvaraRate, {kEscape, QStringLiteral("ATBD4\r"), QStringLiteral("ATWR\r"), kLeave}, "IDS_259");
 }
 
 // ---- the modem's lines ------------------------------------------------------
@@ -320,7 +399,10 @@ void ModemLink::onLine(const QByteArray& line)
     case Step::LeavingHandshake:
         if (reply == kOK) {
             inCommandMode_ = false;
-            startRead();
+            if (positionOf(s_.baudCode) < 0)
+                offerKelvaraRate();
+            else
+                startRead();
         }
         break;
     case Step::Escaping:
@@ -458,13 +540,14 @@ void ModemLink::select(RadioGroupModel& group, int position)
 void ModemLink::showValue(const QString& command, const std::optional<QString>& value)
 {
     if (command.startsWith(QLatin1String("ATBD"))) {
-        const auto code = hexInRange(value, 3, 4);
+        const auto code = hexInRange(value, 0, 7);
         if (code) {
             s_.baudCode = BaudCode(*code);
             if (s_.newBaudCode == s_.baudCode)
                 s_.newBaudCode.reset();
         }
-        select(g_.BaudRates, code ? *code - 3 : -1);
+        // A rate that the group does not offer shows as none chosen.
+        select(g_.BaudRates, code ? positionOf(BaudCode(*code)) : -1);
     } else if (command.startsWith(QLatin1String("ATCH"))) {
         int index = -1;
         if (value)
@@ -517,30 +600,41 @@ void ModemLink::finished()
     timer_.setEnabled(false);
     step_ = Step::Idle;
     keyInUse_.clear();
-    if (sequence_ == Sequence::Write || sequence_ == Sequence::Preset)
+    if (sequence_ == Sequence::Write || sequence_ == Sequence::Preset || sequence_ == Sequence::KelvaraRate)
         endWriting();
     else
         sequence_ = Sequence::None;
 }
 
+// The message of a refused or unanswered command, worded for what ran.
+QString ModemLink::failureText(bool refusal, const QString& command) const
+{
+    const QString shown = shownCommand(command);
+    switch (sequence_) {
+    case Sequence::Read: return text(refusal ? "IDS_218" : "IDS_217").arg(shown);
+    case Sequence::Preset: return text(refusal ? "IDS_219" : "IDS_220").arg(shown);
+    case Sequence::KelvaraRate: return text(refusal ? "IDS_260" : "IDS_261").arg(shown, s_.baudText());
+    case Sequence::Write: return text(refusal ? "IDS_204" : "IDS_216").arg(shown);
+    default: return text(refusal ? "IDS_204" : "IDS_217").arg(shown);
+    }
+}
+
 void ModemLink::refused()
 {
-    const QString command = shownCommand(current_->text);
-    const char* key = sequence_ == Sequence::Read ? "IDS_218" : sequence_ == Sequence::Preset ? "IDS_219" : "IDS_204";
+    const QString message = failureText(true, current_->text);
     if (current_->text == kLeave) {
         // It stays in command mode until its own time-out.
         commandModeMayLast(lastValidCommandAt_ + t_.commandModeMs);
-        failure_ = text(key).arg(command);
+        failure_ = message;
         failed();
         return;
     }
-    leaveAfterFailure(text(key).arg(command));
+    leaveAfterFailure(message);
 }
 
 void ModemLink::timedOut(const QString& command)
 {
-    const char* key = sequence_ == Sequence::Write ? "IDS_216" : sequence_ == Sequence::Preset ? "IDS_220" : "IDS_217";
-    const QString message = text(key).arg(shownCommand(command));
+    const QString message = failureText(false, command);
     if (command == kLeave) {
         commandModeMayLast(lastValidCommandAt_ + t_.commandModeMs);
         failure_ = message;
@@ -588,8 +682,9 @@ void ModemLink::failed()
 
 void ModemLink::abandon()
 {
+    ++abandoned_;
     timer_.setEnabled(false);
-    if (sequence_ == Sequence::Write || sequence_ == Sequence::Preset)
+    if (sequence_ == Sequence::Write || sequence_ == Sequence::Preset || sequence_ == Sequence::KelvaraRate)
         restoreBeforeWrite();
     step_ = Step::Idle;
     sequence_ = Sequence::None;
@@ -605,12 +700,15 @@ void ModemLink::settle()
     const bool ready = s_.connected && step_ == Step::Idle && port_.isOpen();
     view_.setBusyCursor(step_ != Step::Idle);
     view_.setMenu(ready, ready && s_.changePending(), ready);
+    view_.showSearch(searchStatus());
     // Boxes last: their event loop may deliver lines and ticks, which then
     // find the link settled.
     if (!box_)
         return;
     const Box box = *std::exchange(box_, std::nullopt);
-    if (box.atPointer)
+    if (box.offerKelvaraRate)
+        askToSetKelvaraRate(box.message);
+    else if (box.atPointer)
         view_.showInfoAtPointer(box.message);
     else
         view_.showError(box.message);
@@ -749,6 +847,8 @@ void ModemLink::startWrite(Sequence kind, const QStringList& commands, const cha
 
 void ModemLink::endWriting()
 {
+    // Setting the rate alone writes none of the user's changes: they stay.
+    const bool keepPending = sequence_ == Sequence::KelvaraRate;
     sequence_ = Sequence::None;
     undo_.reset();
     // ATWR stored all of it.
@@ -757,17 +857,21 @@ void ModemLink::endWriting()
     const bool baudChanged = writeBaudCode_.has_value();
     if (baudChanged)
         s_.baudCode = *std::exchange(writeBaudCode_, std::nullopt);
-    s_.newBaudCode.reset();
-    s_.newChannel.reset();
-    s_.newPowerLevel.reset();
+    if (!keepPending) {
+        s_.newBaudCode.reset();
+        s_.newChannel.reset();
+        s_.newPowerLevel.reset();
+    }
     if (baudChanged) {
-        // Find the modem again at its new rate; the handshake then leaves
-        // command mode and reads the modem back. Its "+++" waits for the
-        // guard time after the "ATCN" that ended the write.
+        // Find the modem again at its new rate (and, failing that, at any);
+        // the handshake then leaves command mode and reads the modem back.
+        // Its "+++" waits for the guard time after the "ATCN" that ended the
+        // write.
         port_.setBaud(s_.baudRate());
         port_.flushOutBuffer();
         port_.flushInBuffer();
         sequence_ = Sequence::Handshake;
+        startSearch();
         escape();
     }
 }

@@ -30,7 +30,12 @@ struct LinkGroups {
 // How long the dialogue waits, in milliseconds.
 struct LinkTimings {
     // One attempt of the handshake: the modem answers "+++" after its guard
-    // time, 1 s from the factory.
+    // time, 1 s from the factory. Below 9600 baud the attempt also waits for
+    // "+++" and "OK" on the wire (12 to 50 ms), which would otherwise eat into
+    // its margin. When neither 19200 nor 9600 answers, the handshake tries
+    // the modem's six other rates, one attempt each: with these timings the
+    // eight attempts take 9.7 s, 10.9 s at most when the first "+++" must
+    // wait for the guard time after our last byte.
     int handshakeTickMs = 1200;
     // Our silence before "+++": the modem takes "+++" as the escape only
     // after its guard time without a byte (1 s from the factory, the most we
@@ -113,7 +118,8 @@ private:
         Commanding,        // a command went out; waits for its answer
         Leaving,           // after a refusal or time-out; "OK" to each of leave_
     };
-    enum class Sequence { None, Handshake, Read, Write, Preset };
+    // KelvaraRate: a modem found at another rate is set to 19200 baud.
+    enum class Sequence { None, Handshake, Read, Write, Preset, KelvaraRate };
     struct Command {
         QString text;           // as on the wire, CR included
         bool valueAnswer;       // a query, answered by a value; else by "OK"
@@ -144,6 +150,7 @@ private:
         QString message;
         bool atPointer = false;       // the information box at the mouse pointer
         bool clearPortChoice = false; // then COMPorts shows no selection
+        bool offerKelvaraRate = false; // a question: set the modem to 19200 baud?
     };
 
     qint64 now() const { return clockMs(); }
@@ -156,8 +163,15 @@ private:
     void escape();
     void sendEscape();
     void probeEnded();
-    void retest();
+    void startSearch();
+    void probeNextRate();
+    int probeMs() const;
+    QString searchStatus() const;
     void notAValidPort();
+    void offerKelvaraRate();
+    void askToSetKelvaraRate(const QString& question);
+    void setKelvaraRate();
+    QString failureText(bool refusal, const QString& command) const;
     void startRead();
     void startWrite(Sequence kind, const QStringList& commands, const char* traceKey);
     void startPreset(BaudCode code, const QStringList& commands, const char* traceKey);
@@ -194,6 +208,13 @@ private:
 
     Step step_ = Step::Idle;
     Sequence sequence_ = Sequence::None;
+    // Counts the abandoned sequences: a question box that returns to a
+    // different count was overtaken (a lost port, the close).
+    quint64 abandoned_ = 0;
+    // The handshake's rates still to try, and which attempt runs (1 = the
+    // first rate).
+    QList<BaudCode> untried_;
+    int attempt_ = 0;
     QList<Command> queue_;
     std::optional<Command> current_;
     qint64 sentAt_ = 0;

@@ -40,6 +40,13 @@ MessageBoxes MessageBoxes::standard(QWidget* owner)
                         parent && parent->isVisible() ? parent.data() : nullptr);
         box.exec();
     };
+    boxes.question = [parent](const QString& message) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message,
+                        QMessageBox::Yes | QMessageBox::No, parent && parent->isVisible() ? parent.data() : nullptr);
+        box.setDefaultButton(QMessageBox::Yes);
+        centreOn(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
+        return box.exec() == QMessageBox::Yes;
+    };
     return boxes;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The program's four kinds of message box, replaceable so that tests can
+// The program's five kinds of message box, replaceable so that tests can
 // record what the user would have been told.
 
 #include <QPoint>
@@ -20,6 +20,9 @@ struct MessageBoxes {
     std::function<void(const QString& message, QPoint topLeft)> informationAt;
     // A box without a type, titled with the application title.
     std::function<void(const QString& message)> plain;
+    // A question with "Yes" (the default) and "No", centred on the screen;
+    // true for "Yes".
+    std::function<bool(const QString& message)> question;
 };
 
 } // namespace vandrel::ui

@@ -53,4 +53,23 @@ void WindowLinkView::showInfoAtPointer(const QString& message)
     window_.Messages.informationAt(message, QCursor::pos() + QPoint(20, 0));
 }
 
+bool WindowLinkView::askYesNo(const QString& message)
+{
+    return window_.Messages.question && window_.Messages.question(message);
+}
+
+void WindowLinkView::showSearch(const QString& status)
+{
+    const QString suffix = status.isEmpty() ? QString() : QStringLiteral(" \u2013 ") + status;
+    if (suffix == searchSuffix_)
+        return;
+    // Only our own suffix goes: a language chosen meanwhile may have given
+    // the window a new title.
+    QString title = window_.windowTitle();
+    if (!searchSuffix_.isEmpty() && title.endsWith(searchSuffix_))
+        title.chop(searchSuffix_.size());
+    searchSuffix_ = suffix;
+    window_.setWindowTitle(title + suffix);
+}
+
 } // namespace vandrel::ui

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <utility>
+
 using namespace vandrel::i18n;
 
 class TestTranslationTable : public QObject {
@@ -46,10 +48,11 @@ private slots:
             "stCaptions_Unicode",     "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
             "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
             "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode"};
-        // The strings section holds the 15 original messages and the 27 that
-        // this program added (IDS_201 to IDS_215 in every language, IDS_216 to
-        // IDS_220 and IDS_230 to IDS_236 in English only).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 42, 1, 0, 0, 0};
+        // The strings section holds the 15 original messages and the 34 that
+        // this program added (IDS_201 to IDS_215 and IDS_255 to IDS_261 in
+        // every language, IDS_216 to IDS_220 and IDS_230 to IDS_236 in English
+        // only).
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 49, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -95,7 +98,8 @@ private slots:
                               "IDS_203", "IDS_204", "IDS_205", "IDS_206", "IDS_207", "IDS_208", "IDS_209", "IDS_210",
                               "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
                               "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233",
-                              "IDS_234", "IDS_235", "IDS_236"}));
+                              "IDS_234", "IDS_235", "IDS_236", "IDS_255", "IDS_256", "IDS_257", "IDS_258",
+                              "IDS_259", "IDS_260", "IDS_261"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }
@@ -161,14 +165,16 @@ private slots:
 
     // The program's own messages (IDS_201 and up) must reach every user in
     // their language: a message added without its translations, or a
-    // translation that lost or gained a placeholder, fails here. Raise the
-    // last number once the translations of newer messages are in.
+    // translation that lost or gained a placeholder, fails here. Add the
+    // numbers of newer messages once their translations are in.
     void ownMessagesAreTranslatedInEveryLanguage()
     {
-        constexpr int firstOwnMessage = 201;
-        constexpr int lastTranslatedMessage = 215;
+        QList<int> translated;
+        for (const auto& [first, last] : {std::pair{201, 215}, std::pair{255, 261}})
+            for (int id = first; id <= last; ++id)
+                translated.append(id);
         const TranslationTable table = builtinTable();
-        for (int id = firstOwnMessage; id <= lastTranslatedMessage; ++id) {
+        for (int id : translated) {
             const QString key = QStringLiteral("IDS_%1").arg(id);
             const TranslationRow* row = table.findRow(Section::Strings, key, Qt::CaseSensitive);
             QVERIFY2(row, qPrintable(key + QStringLiteral(" is missing")));

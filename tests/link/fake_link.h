@@ -117,6 +117,10 @@ public:
             {"IDS_204", "refused %1"},       {"IDS_205", "lost COM%1"},
             {"IDS_216", "write timed out %1"}, {"IDS_217", "read timed out %1"}, {"IDS_218", "read refused %1"},
             {"IDS_219", "preset refused %1"}, {"IDS_220", "preset timed out %1"},
+            {"IDS_255", "No answer at 19200 or 9600 baud"}, {"IDS_256", "Enter AT mode at %1 baud"},
+            {"IDS_257", "searching at %1"}, {"IDS_258", "COM%1 answers at %2, set 19200?"},
+            {"IDS_259", "Set 19200 baud"}, {"IDS_260", "rate refused %1, still %2"},
+            {"IDS_261", "rate timed out %1, still %2"},
         };
         return english.value(QString::fromLatin1(key), QStringLiteral("?%1?").arg(key));
     }
@@ -131,8 +135,25 @@ public:
     }
     void showError(const QString& message) override { errors.append(message); }
     void showInfoAtPointer(const QString& message) override { infos.append(message); }
+    bool askYesNo(const QString& message) override
+    {
+        questions.append(message);
+        if (whileAsked)
+            whileAsked();
+        return answerYes;
+    }
+    // Each change of the search's status; "" when it ends.
+    void showSearch(const QString& status) override
+    {
+        if (searchStatus.isEmpty() || searchStatus.last() != status)
+            searchStatus.append(status);
+    }
 
-    QStringList trace, errors, infos;
+    QStringList trace, errors, infos, questions;
+    QStringList searchStatus;
+    bool answerYes = false;
+    // What happens while the question box is open.
+    std::function<void()> whileAsked;
     bool busy = false, read = false, save = false, defaults = false;
     int menuRefreshes = 0;
 };

@@ -78,6 +78,21 @@ struct ScriptedModem {
             f_->port.receive(line + '\r');
     }
 
+    // The line rate of a BD value.
+    static int rateOf(const QString& bd)
+    {
+        static const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+        const int code = bd.toInt();
+        return code >= 0 && code < 8 ? rates[code] : 19200;
+    }
+    // The modem at the rate of BD `bd`, as another program left it.
+    void setRate(const QString& bd)
+    {
+        values["BD"] = bd;
+        stored["BD"] = bd;
+        rate = rateOf(bd);
+    }
+
 private:
     qint64 now() const { return f_->timer.now; }
 
@@ -110,7 +125,7 @@ private:
         commandMode = false;
         line_.clear();
         if (std::exchange(baudChanged_, false))
-            rate = values.value("BD") == "3" ? 9600 : 19200;
+            rate = rateOf(values.value("BD"));
     }
 
     void received(const QByteArray& bytes)

@@ -128,20 +128,73 @@ private slots:
         QVERIFY(m.air.isEmpty());
     }
 
-    // A port without a modem is closed again, so that a second click on it
-    // tries anew.
-    void noModemAtEitherRate()
+    // Neither Kelvara rate answers: the modem's six other rates follow, the
+    // fast ones first, each "+++" after the guard time of silence and given
+    // one attempt (longer at the slow rates, where "+++" and "OK" take their
+    // time on the wire); the trace names each further rate and the window
+    // shows the search. Without a modem it ends in "Not a valid port" within
+    // 11 s, with the port closed, so that a second click tries anew.
+    void searchOfEveryRateEndsInNotAValidPort_data()
     {
+        QTest::addColumn<bool>("lastFoundAt9600");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("from 19200") << false << QList<int>{19200, 9600, 115200, 57600, 38400, 4800, 2400, 1200};
+        QTest::newRow("from 9600, where the last modem was")
+            << true << QList<int>{9600, 19200, 115200, 57600, 38400, 4800, 2400, 1200};
+    }
+    void searchOfEveryRateEndsInNotAValidPort()
+    {
+        QFETCH(bool, lastFoundAt9600);
+        QFETCH(QList<int>, order);
         LinkFixture f;
         ScriptedModem m;
-        m.silent = true;
         m.attach(f);
+        if (lastFoundAt9600) {
+            m.setRate("3");
+            f.comPorts.clickItem(1);
+            settle(f, m);
+            QCOMPARE(f.link.state().baudCode, BaudCode::Baud9600);
+            f.view.trace.clear();
+            f.view.searchStatus.clear();
+        }
+        m.silent = true;
+        QList<qint64> escapeAt;
+        QList<int> rates;
+        const auto inner = f.port.onSent;
+        f.port.onSent = [&](const QByteArray& b) {
+            if (b == "+++") {
+                escapeAt.append(f.timer.now);
+                rates.append(f.port.baud());
+            }
+            inner(b);
+        };
+        const qint64 clickAt = f.timer.now;
         f.comPorts.clickItem(0);
-        m.wait(1300);
-        QVERIFY(f.view.infos.isEmpty());
-        QCOMPARE(f.port.baud(), 9600);
-        m.wait(1300);
+        m.wait(5000);
+        QVERIFY(f.view.busy && f.link.busy());
+        QCOMPARE(f.view.searchStatus.last(), "searching at 38400");
+        m.wait(6000);
+
+        QCOMPARE(rates, order);
+        const int tick = f.link.timings().handshakeTickMs;
+        for (int i = 1; i < escapeAt.size(); ++i) {
+            const qint64 gap = escapeAt[i] - escapeAt[i - 1];
+            const qint64 escapeOnWire = (30 * 1000 + rates[i - 1] - 1) / rates[i - 1];
+            const int attempt = rates[i - 1] < 9600 ? tick + int((60 * 1000 + rates[i - 1] - 1) / rates[i - 1]) : tick;
+            const QString where = QString::number(rates[i]);
+            QVERIFY2(gap >= f.link.timings().guardSilenceMs + escapeOnWire, qPrintable(where));
+            QVERIFY2(gap >= attempt && gap <= attempt + 10, qPrintable(where));
+        }
         QCOMPARE(f.view.infos, QStringList{"Not a valid port"});
+        QVERIFY(escapeAt.last() + tick + 50 - clickAt <= 11000);
+
+        QCOMPARE(f.view.trace, QStringList({"Enter AT mode\r", "No answer at 19200 or 9600 baud",
+                                            "Enter AT mode at 115200 baud", "Enter AT mode at 57600 baud",
+                                            "Enter AT mode at 38400 baud", "Enter AT mode at 4800 baud",
+                                            "Enter AT mode at 2400 baud", "Enter AT mode at 1200 baud"}));
+        QCOMPARE(f.view.searchStatus,
+                 QStringList({"", "searching at 115200", "searching at 57600", "searching at 38400",
+                              "searching at 4800", "searching at 2400", "searching at 1200", ""}));
         QVERIFY(!f.view.busy && !f.timer.enabled());
         QCOMPARE(f.comPorts.itemIndex(), -1);
         QCOMPARE(f.link.state().baudCode, BaudCode::Baud19200);
@@ -153,6 +206,168 @@ private slots:
         f.comPorts.clickItem(0);
         QCOMPARE(f.port.opens, opens + 1);
         QVERIFY(f.timer.enabled());
+    }
+
+    // Found at a rate Kelvara cannot use: the user is asked, and "No" reads
+    // the modem at that rate and changes nothing in it.
+    void modemAtAnotherRateIsReadThereWhenTheUserDeclines_data()
+    {
+        QTest::addColumn<QString>("bd");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("115200") << "7" << 115200 << 3;
+        QTest::newRow("57600") << "6" << 57600 << 4;
+        QTest::newRow("38400") << "5" << 38400 << 5;
+        QTest::newRow("4800") << "2" << 4800 << 6;
+        QTest::newRow("2400") << "1" << 2400 << 7;
+        QTest::newRow("1200") << "0" << 1200 << 8;
+    }
+    void modemAtAnotherRateIsReadThereWhenTheUserDeclines()
+    {
+        QFETCH(QString, bd);
+        QFETCH(int, rate);
+        QFETCH(int, attempts);
+        LinkFixture f;
+        ScriptedModem m;
+        m.setRate(bd);
+        m.values["CH"] = "E";
+        m.values["PL"] = "2";
+        connectAndRead(f, m);
+
+        QCOMPARE(f.view.questions, QStringList{QStringLiteral("COM3 answers at %1, set 19200?").arg(rate)});
+        QCOMPARE(f.port.log.filter("open COM3").size(), attempts);
+        QCOMPARE(f.view.trace.filter("Enter AT mode at").size(), attempts - 2);
+        const qsizetype found = f.view.trace.indexOf(QStringLiteral("Enter AT mode at %1 baud").arg(rate));
+        QVERIFY(found > 0);
+        QCOMPARE(f.view.trace.mid(found + 1, 4), QStringList({"OK\r", "Exit AT mode", "OK\r", "Read parameters.."}));
+        const auto& s = f.link.state();
+        QCOMPARE(int(s.baudCode), bd.toInt());
+        QCOMPARE(s.baudRate(), rate);
+        QCOMPARE(f.port.baud(), rate);
+        // The group offers no such rate: none is chosen, and choosing one is a change.
+        QCOMPARE(f.baudRates.itemIndex(), -1);
+        QCOMPARE(f.channels.itemText(f.channels.itemIndex()), "E");
+        QCOMPARE(f.powerLevels.itemIndex(), 2);
+        QVERIFY(!m.commands.contains("ATWR") && m.values["BD"] == bd);
+        QVERIFY(f.view.errors.isEmpty() && f.view.infos.isEmpty());
+        QVERIFY(!f.link.busy() && !f.view.busy && f.view.read && !f.view.save);
+        QCOMPARE(f.view.searchStatus.last(), "");
+        QVERIFY(m.air.isEmpty());
+        f.baudRates.clickItem(1);
+        QCOMPARE(s.newBaudCode, BaudCode::Baud19200);
+    }
+
+    // "Yes": ATBD4 and ATWR at the rate found, command mode left, the modem
+    // found again at 19200 after the guard time and read back there. The
+    // user's pending choices are no part of it and stay pending.
+    void modemAtAnotherRateIsSetTo19200WhenTheUserAgrees()
+    {
+        LinkFixture f;
+        ScriptedModem m;
+        m.setRate("7");
+        f.view.answerYes = true;
+        m.attach(f);
+        f.powerLevels.clickItem(1);
+        QList<qint64> sentAt;
+        QList<int> sentRate;
+        const auto inner = f.port.onSent;
+        f.port.onSent = [&](const QByteArray& b) {
+            sentAt.append(f.timer.now);
+            sentRate.append(f.port.baud());
+            inner(b);
+        };
+        f.comPorts.clickItem(0);
+        settle(f, m);
+
+        QCOMPARE(f.view.questions.size(), 1);
+        const QStringList sent = f.sentText();
+        QCOMPARE(sent, QStringList({"+++", "+++", "+++", "ATCN\r", "+++", "ATBD4\r", "ATWR\r", "ATCN\r", "+++",
+                                    "ATCN\r", "+++", "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"}));
+        QCOMPARE(sentRate.mid(2, 6), QList<int>(6, 115200));
+        QCOMPARE(sentRate.mid(8), QList<int>(7, 19200));
+        for (int i = 1; i < sent.size(); ++i)
+            if (sent[i] == "+++")
+                QVERIFY2(sentAt[i] - sentAt[i - 1] >= f.link.timings().guardSilenceMs, qPrintable(QString::number(i)));
+        QVERIFY(f.view.trace.contains("Set 19200 baud"));
+        QCOMPARE(m.stored.value("BD"), "4");
+        QCOMPARE(m.rate, 19200);
+        const auto& s = f.link.state();
+        QCOMPARE(s.baudCode, BaudCode::Baud19200);
+        QCOMPARE(f.port.baud(), 19200);
+        QCOMPARE(f.baudRates.itemIndex(), 1);
+        QCOMPARE(s.newPowerLevel, 1);
+        QVERIFY(f.view.errors.isEmpty());
+        QVERIFY(!f.link.busy() && !f.view.busy && f.view.read && f.view.save);
+        QVERIFY(m.air.isEmpty());
+        QVERIFY(!m.commandMode);
+    }
+
+    // Setting the rate fails: the modem is left at the rate it was found at
+    // (a baud code it took is set back before command mode ends), the
+    // message says so, and Read reads it there.
+    void settingTheKelvaraRateFails_data()
+    {
+        QTest::addColumn<QString>("refuse");
+        QTest::addColumn<QString>("silentOn");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << "BD" << "" << "rate refused ATBD4, still 57600";
+        QTest::newRow("store unanswered") << "" << "WR" << "rate timed out ATWR, still 57600";
+    }
+    void settingTheKelvaraRateFails()
+    {
+        QFETCH(QString, refuse);
+        QFETCH(QString, silentOn);
+        QFETCH(QString, message);
+        LinkFixture f;
+        ScriptedModem m;
+        m.setRate("6");
+        if (!refuse.isEmpty())
+            m.refuse = {refuse};
+        if (!silentOn.isEmpty())
+            m.silentOn = {silentOn};
+        f.view.answerYes = true;
+        connectAndRead(f, m);
+        QCOMPARE(f.view.errors, QStringList{message});
+        QCOMPARE(m.rate, 57600);
+        QCOMPARE(m.values.value("BD"), "6");
+        QCOMPARE(m.stored.value("BD"), "6");
+        QVERIFY(!m.commandMode);
+        QVERIFY(!f.link.busy() && !f.view.busy && f.view.read);
+        QCOMPARE(f.port.baud(), 57600);
+
+        f.view.trace.clear();
+        m.refuse.clear();
+        f.link.read();
+        settle(f, m);
+        QVERIFY(f.view.trace.contains("6\r"));
+        QCOMPARE(f.link.state().baudCode, BaudCode::Baud57600);
+        QCOMPARE(f.view.errors.size(), 1);
+        QVERIFY(m.air.isEmpty());
+    }
+
+    // While the question is open the port can go, or the window close: the
+    // answer then starts nothing.
+    void questionOvertaken_data()
+    {
+        QTest::addColumn<bool>("portLost");
+        QTest::newRow("port lost") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void questionOvertaken()
+    {
+        QFETCH(bool, portLost);
+        LinkFixture f;
+        ScriptedModem m;
+        m.setRate("7");
+        f.view.answerYes = true;
+        f.view.whileAsked = [&] { portLost ? f.port.onError("Input/output error") : f.link.close(); };
+        connectAndRead(f, m);
+        QCOMPARE(f.view.questions.size(), 1);
+        QCOMPARE(f.sentText().last(), "ATCN\r");
+        QCOMPARE(f.sentText().count("+++"), 3);
+        QVERIFY(!f.port.isOpen() && !f.link.busy() && !f.timer.enabled() && !f.view.busy);
+        QCOMPARE(f.view.errors.size(), portLost ? 1 : 0);
+        QCOMPARE(m.stored.value("BD"), "7");
     }
 
     // A click on a port abandons whatever runs, at any moment: no tick or
@@ -167,6 +382,7 @@ private slots:
         QTest::newRow("reading") << 3;
         QTest::newRow("writing") << 4;
         QTest::newRow("waiting for silence") << 5;
+        QTest::newRow("searching the other rates") << 6;
     }
     void portClickAtAnyMoment()
     {
@@ -174,14 +390,16 @@ private slots:
         KeyedFixture f;
         auto& m = f.m;
         using Activity = link::ModemLink::Activity;
-        if (moment <= 2) {
+        if (moment <= 2 || moment == 6) {
             f.link.close();
             f.comPorts.setItemIndex(-1);
-            m.silent = moment == 1;
+            m.silent = moment == 1 || moment == 6;
             m.lateMs["CN"] = 500;
             f.comPorts.clickItem(0);
-            m.wait(moment == 0 ? 1000 : 1300);
+            m.wait(moment == 0 ? 1000 : moment == 6 ? 4000 : 1300);
             QCOMPARE(f.link.activity(), Activity::Handshake);
+            if (moment == 6)
+                QCOMPARE(f.view.searchStatus.last(), "searching at 57600");
         } else if (moment == 3) {
             m.lateMs["CH"] = 500;
             f.link.read();
@@ -201,20 +419,22 @@ private slots:
             QCOMPARE(f.sentText().last(), "ATCN\r");
         }
         const qsizetype before = f.port.sent.size();
+        const qsizetype logBefore = f.port.log.size();
         f.comPorts.clickItem(1);
         QCOMPARE(f.port.comNumber(), 7);
         QCOMPARE(f.sentText().mid(before), QStringList{"+++"});
         QCOMPARE(f.view.trace.last(), "Enter AT mode\r");
         QVERIFY(f.view.busy && !f.view.read);
+        QCOMPARE(f.view.searchStatus.last(), "");
         // The pending changes of an abandoned write are pending again.
         if (moment == 4)
             QCOMPARE(f.link.state().newChannel, 1);
         // No modem on COM7: late answers from COM3 aside, only the new
-        // handshake's two probes go out, and it ends as on a fresh start.
+        // search's eight probes go out, and it ends as on a fresh start.
         m.silent = true;
         settle(f, m);
-        // (After the failed retry at 9600 the new port is tried at 9600 only.)
-        QCOMPARE(f.sentText().mid(before), moment == 1 ? QStringList{"+++"} : QStringList({"+++", "+++"}));
+        QCOMPARE(f.sentText().mid(before), QStringList(8, "+++"));
+        QVERIFY(!f.port.log.mid(logBefore).join('|').contains("open COM3"));
         QCOMPARE(f.view.infos, QStringList{"Not a valid port"});
         QVERIFY(f.view.errors.isEmpty());
         QVERIFY(!f.link.busy() && !f.view.busy);
@@ -572,11 +792,13 @@ private slots:
         QTest::addColumn<int>("baudIndex");
         QTest::addColumn<int>("channelIndex");
         QTest::addColumn<int>("powerIndex");
-        QTest::newRow("9600, D, 0") << "3" << "D" << "0" << 0 << 1 << 0;
-        QTest::newRow("channel unknown") << "4" << "1A" << "2" << 1 << -1 << 2;
-        QTest::newRow("hex letters any case") << "4" << "f" << "2" << 1 << 3 << 2;
-        QTest::newRow("BD out of range selects nothing") << "5" << "11" << "4" << -1 << 5 << 4;
-        QTest::newRow("ERROR selects nothing and goes on") << "ERROR" << "C" << "ERROR" << -1 << 0 << -1;
+        QTest::addColumn<int>("code");
+        QTest::newRow("9600, D, 0") << "3" << "D" << "0" << 0 << 1 << 0 << 3;
+        QTest::newRow("channel unknown") << "4" << "1A" << "2" << 1 << -1 << 2 << 4;
+        QTest::newRow("hex letters any case") << "4" << "f" << "2" << 1 << 3 << 2 << 4;
+        QTest::newRow("BD of a rate the group lacks") << "5" << "11" << "4" << -1 << 5 << 4 << 5;
+        QTest::newRow("BD out of range selects nothing") << "8" << "11" << "4" << -1 << 5 << 4 << 4;
+        QTest::newRow("ERROR selects nothing and goes on") << "ERROR" << "C" << "ERROR" << -1 << 0 << -1 << 4;
     }
     void readShowsTheModemsValues()
     {
@@ -586,6 +808,7 @@ private slots:
         QFETCH(int, baudIndex);
         QFETCH(int, channelIndex);
         QFETCH(int, powerIndex);
+        QFETCH(int, code);
         LinkFixture f;
         ScriptedModem m;
         m.values = {{"BD", bd}, {"CH", ch}, {"PL", pl}};
@@ -596,7 +819,7 @@ private slots:
         const auto& s = f.link.state();
         QCOMPARE(s.channel, channelIndex >= 0 ? std::optional(channelIndex) : std::nullopt);
         QCOMPARE(s.powerLevel, powerIndex >= 0 ? std::optional(powerIndex) : std::nullopt);
-        QCOMPARE(s.baudCode, baudIndex == 0 ? BaudCode::Baud9600 : BaudCode::Baud19200);
+        QCOMPARE(int(s.baudCode), code);
         // The read's selections are no choices of the user.
         QVERIFY(!s.changePending());
         QVERIFY(!f.link.busy());

@@ -156,6 +156,69 @@ private slots:
         QCOMPARE(w->link().state().baudCode, vandrel::link::BaudCode::Baud9600);
     }
 
+    // A modem that another program left at 115200 baud: the search finds it
+    // there, showing the rate it tries in the title under the hourglass;
+    // asked, "Yes" sets it to 19200, stores that and reads it back at 19200,
+    // "No" reads it at 115200 and changes nothing.
+    void modemFoundAtAnotherRate_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("set to 19200") << true;
+        QTest::newRow("declined") << false;
+    }
+    void modemFoundAtAnotherRate()
+    {
+        QFETCH(bool, yes);
+        auto sim = startSim({"--baud-code", "7", "--channel", "11", "--power", "2"});
+        QVERIFY(sim->ready());
+        startWindow();
+        const QString title = w->windowTitle();
+        QStringList questions;
+        bool hourglassWhileAsked = true;
+        w->Messages.question = [&](const QString& m) {
+            questions.append(m);
+            hourglassWhileAsked = QApplication::overrideCursor() != nullptr;
+            return yes;
+        };
+        QStringList searchTitles;
+        bool hourglassWhileSearching = true;
+        QObject::connect(w.get(), &QWidget::windowTitleChanged, w.get(), [&](const QString& t) {
+            if (t == title)
+                return;
+            searchTitles.append(t);
+            hourglassWhileSearching = hourglassWhileSearching && QApplication::overrideCursor();
+        });
+        QVERIFY(connect());
+
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].startsWith("The modem on COM1 answers at 115200 baud"), qPrintable(questions[0]));
+        QVERIFY(!hourglassWhileAsked);
+        QCOMPARE(searchTitles, QStringList{title + QStringLiteral(" \u2013 Searching for the modem: 115200 baud")});
+        QVERIFY(hourglassWhileSearching);
+        QCOMPARE(w->windowTitle(), title);
+        const QString trace = w->TraceMemo->toPlainText();
+        QVERIFY2(trace.contains("Enter AT mode\nNo answer at 19200 or 9600 baud: trying the modem's other baud rates\n"
+                                "Enter AT mode at 115200 baud\nOK\nExit AT mode\nOK\n"),
+                 qPrintable(trace));
+        QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
+        QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
+        if (yes) {
+            QVERIFY2(trace.contains("Set 19200 baud\n+++\nOK\nATBD4\nOK\nATWR\nOK\nATCN\nOK\n"), qPrintable(trace));
+            QCOMPARE(w->link().state().baudRate(), 19200);
+            QCOMPARE(w->BaudRates->model().itemIndex(), 1);
+            QVERIFY(readAll(data + "modem.ini").contains("BD=4\n"));
+        } else {
+            QVERIFY(!trace.contains("ATBD4"));
+            QCOMPARE(w->link().state().baudRate(), 115200);
+            QCOMPARE(w->BaudRates->model().itemIndex(), -1);
+            QVERIFY(!readAll(data + "modem.ini").contains("BD="));
+        }
+        QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(errors.isEmpty());
+        nothingOnTheAir();
+    }
+
     void powerChangeIsStoredAndReadBackAfterARestart()
     {
         auto sim = startSim({"--baud-code", "4"});
