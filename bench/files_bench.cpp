@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
     bool pass = true;
     for (const Case& c : translations) {
         const QString path = put(dir, QStringLiteral("Vandrel.sib"), c.content);
-        QString error;
+        i18n::TranslationFileError error;
         const double ms = medianMs(runs, [&] { i18n::readTranslationFile(path, &error); });
         bench::printFigure(c.name, ms, "ms", "< 250", ms < target);
         pass = pass && ms < target;

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TranslationStore untouched;
         testing::FakeWindow other;
         const LoadResult tooLarge = untouched.LoadAllFromFile(path, other);
-        FUZZ_CHECK(tooLarge.failed() && tooLarge.message.contains(QStringLiteral("larger than")));
+        FUZZ_CHECK(tooLarge.failed() && tooLarge.error.reason == TranslationFileError::Reason::TooLarge);
         FUZZ_CHECK(other.changes == 0);
     }
     if (loaded.status == LoadResult::Status::Loaded) {

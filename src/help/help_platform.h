@@ -8,15 +8,21 @@
 namespace vandrel::help {
 
 struct PlatformStartResult {
-    bool started = false;
-    std::string error; // why not, when not started
+    enum class Outcome {
+        Started,
+        Missing,       // the system found no such file
+        NotExecutable, // not a program the system can run (no execute permission, another format)
+        Denied,        // the system refused to run it
+        Failed,        // any other error; error says which
+    };
+    Outcome outcome = Outcome::Failed;
+    std::string error; // Failed: the system's words, in UTF-8
 };
 
 // Starts the program at utf8Path (which exists) without arguments and without
 // waiting for it. On Windows through the shell's "open" verb with ownerWindow
-// as the owner; elsewhere directly when it is an executable file, otherwise
-// with the desktop's handler for the file (xdg-open). ownerWindow is a native
-// window handle or 0.
+// as the owner; elsewhere by running the file itself in a session of its own.
+// ownerWindow is a native window handle or 0.
 PlatformStartResult platformStartHelp(const std::string& utf8Path, std::uintptr_t ownerWindow);
 
 } // namespace vandrel::help

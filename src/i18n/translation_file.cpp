@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace vandrel::i18n {
 
 namespace {
@@ -35,26 +37,48 @@ std::optional<QStringList> parseLanguagesLine(QStringView line)
     return result;
 }
 
+// The index of the first line that is not UTF-8 text. A UTF-8 sequence never
+// holds the byte LF, so each line can be decoded on its own.
+qsizetype firstLineNotUtf8(const QByteArray& content)
+{
+    qsizetype index = 0;
+    for (qsizetype start = 0; start <= content.size(); ++index) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The decoding is done when its result is taken.
+        const QString decoded = decoder.decode(QByteArrayView(content).sliced(start, end - start));
+        if (decoder.hasError())
+            return index;
+        start = end + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
-std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& content, QString* error)
+std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& content, QString* error, int* errorLine)
 {
-    auto fail = [error](qsizetype lineIndex, const QString& why) {
-        *error = lineIndex >= 0 ? QStringLiteral("line %1: %2").arg(lineIndex + 1).arg(why) : why;
+    auto fail = [error, errorLine](qsizetype lineIndex, const QString& why) {
+        *error = QStringLiteral("line %1: %2").arg(lineIndex + 1).arg(why);
+        if (errorLine)
+            *errorLine = int(lineIndex + 1);
         return std::nullopt;
     };
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(content);
     if (decoder.hasError())
-        return fail(-1, QStringLiteral("it is not UTF-8 text"));
+        return fail(firstLineNotUtf8(content), QStringLiteral("it is not UTF-8 text"));
     if (text.startsWith(QChar(0xFEFF))) // the byte order mark some editors write
         text.remove(0, 1);
 
     bool complete = false;
     const QList<QStringView> lines = splitLines(text, &complete);
     if (lines.isEmpty() || lines.first() != QLatin1String(kTranslationFileSignature))
-        return fail(-1, QStringLiteral("it does not begin with the line \"%1\"").arg(QLatin1String(kTranslationFileSignature)));
+        return fail(0, QStringLiteral("the file does not begin with the line \"%1\"")
+                           .arg(QLatin1String(kTranslationFileSignature)));
 
     QList<TranslationSet> sets;
     QSet<QString> classes; // case-folded, so that a repeat is found at once
@@ -104,16 +128,18 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
         if (!parser->addLine(line))
             return fail(i, parser->error());
     }
+    // The file ends inside a set: the fault is at its last line.
     if (parser)
-        return fail(-1, QStringLiteral("the set for %1 is cut off before \"#end\"")
-                            .arg(app::shownExcerpt(sets.last().windowClass)));
+        return fail(std::max<qsizetype>(lines.size() - 1, 0), QStringLiteral("the set for %1 is cut off before \"#end\"")
+                                                                  .arg(app::shownExcerpt(sets.last().windowClass)));
     return sets;
 }
 
-std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, QString* error)
+std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, TranslationFileError* error)
 {
-    auto fail = [&](const QString& why) {
-        *error = QStringLiteral("The translation file \"%1\" was not used: %2.").arg(QDir::toNativeSeparators(path), why);
+    using Reason = TranslationFileError::Reason;
+    auto fail = [error](Reason reason, const QString& systemReason = {}) {
+        *error = TranslationFileError{reason, 0, systemReason, {}};
         return std::nullopt;
     };
 
@@ -124,21 +150,51 @@ std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, QS
     case app::FileStatus::Ok:
         break;
     case app::FileStatus::Missing:
-        return fail(QStringLiteral("it does not exist"));
+        return fail(Reason::Missing, file.reason);
     case app::FileStatus::NotRegular:
-        return fail(QStringLiteral("it is not a regular file"));
+        return fail(Reason::NotRegular);
     case app::FileStatus::TooLarge:
-        return fail(QStringLiteral("it is larger than %1 bytes").arg(kMaxTranslationFileSize));
+        return fail(Reason::TooLarge);
     case app::FileStatus::Denied:
+        return fail(Reason::Denied);
     case app::FileStatus::Failed:
-        return fail(QStringLiteral("it cannot be read (%1)").arg(app::shownExcerpt(file.reason)));
+        return fail(Reason::Unreadable, file.reason);
     }
 
-    QString why;
-    std::optional<QList<TranslationSet>> sets = parseTranslationFile(file.content, &why);
+    TranslationFileError damaged;
+    std::optional<QList<TranslationSet>> sets = parseTranslationFile(file.content, &damaged.detail, &damaged.line);
     if (!sets)
-        return fail(QStringLiteral("it is damaged (%1)").arg(why));
+        *error = damaged;
     return sets;
+}
+
+QString unusableTranslationFileMessage(const TranslationFileError& error, const QString& path,
+                                       const std::function<QString(const char* key)>& text)
+{
+    using Reason = TranslationFileError::Reason;
+    QString why;
+    switch (error.reason) {
+    case Reason::NotRegular:
+        why = text("IDS_240");
+        break;
+    case Reason::TooLarge:
+        why = text("IDS_241").arg(kMaxTranslationFileSize);
+        break;
+    case Reason::Denied:
+        why = text("IDS_242");
+        break;
+    case Reason::Damaged:
+        why = text("IDS_243").arg(error.line);
+        break;
+    case Reason::Missing:
+    case Reason::Unreadable:
+        // The system's own words: they name what went wrong better than any
+        // text of ours could.
+        why = app::shownExcerpt(error.systemReason);
+        break;
+    }
+    // One pass: a "%2" in the path stays as it is.
+    return text("IDS_208").arg(QDir::toNativeSeparators(path), why);
 }
 
 QByteArray formatTranslationFile(const QList<TranslationSet>& sets)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vandrel::i18n {
@@ -27,13 +28,36 @@ struct TranslationSet {
     TranslationTable table;
 };
 
-// Parses the content of a translation file. Any fault anywhere makes the whole
-// content unusable: returns nullopt and *error says where and why.
-std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& content, QString* error);
+// Why a translation file could not be used.
+struct TranslationFileError {
+    enum class Reason {
+        Missing,    // not there (any more)
+        NotRegular, // a folder, device, FIFO or socket, or a link to one or to nothing
+        TooLarge,   // larger than kMaxTranslationFileSize; nothing of it was read
+        Denied,     // the system refused to let the user read it
+        Unreadable, // another error of the system; systemReason says which
+        Damaged,    // read, but not a translation file of this layout; line says where
+    };
+    Reason reason = Reason::Damaged;
+    int line = 0;         // Damaged: the line, counted from 1, where the fault was found
+    QString systemReason; // Missing, Unreadable: the system's words for the error
+    QString detail;       // Damaged: what is wrong there, in English, for translators' tools and tests
+};
 
-// Reads and parses the file at path; on failure *error is a sentence that
-// names the file, fit to be shown to the user.
-std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, QString* error);
+// Parses the content of a translation file. Any fault anywhere makes the whole
+// content unusable: returns nullopt, *error says where and why, and *errorLine
+// (when given) is the line of the fault, counted from 1.
+std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& content, QString* error,
+                                                          int* errorLine = nullptr);
+
+// Reads and parses the file at path; on failure *error says why.
+std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, TranslationFileError* error);
+
+// The user's message, in the active language (`text` gives the text of a
+// key), for a translation file at path that could not be used: one sentence
+// that names the file once and gives the reason.
+QString unusableTranslationFileMessage(const TranslationFileError& error, const QString& path,
+                                       const std::function<QString(const char* key)>& text);
 
 // The content of a translation file holding these sets.
 QByteArray formatTranslationFile(const QList<TranslationSet>& sets);

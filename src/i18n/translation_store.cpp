@@ -191,7 +191,7 @@ void TranslationStore::apply(int language, ComponentRegistry& window, bool onlyC
 LoadResult TranslationStore::LoadAllFromFile(const QString& path, ComponentRegistry& window)
 {
     LoadResult result;
-    std::optional<QList<TranslationSet>> sets = readTranslationFile(path, &result.message);
+    std::optional<QList<TranslationSet>> sets = readTranslationFile(path, &result.error);
     if (!sets)
         return result;
     for (TranslationSet& set : *sets) {

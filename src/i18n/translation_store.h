@@ -4,6 +4,7 @@
 // translation file.
 
 #include "i18n/component_registry.h"
+#include "i18n/translation_file.h"
 #include "i18n/translation_table.h"
 
 #include <QString>
@@ -18,8 +19,8 @@ struct LoadResult {
         Failed,         // the file could not be read or is damaged; nothing changed
     };
     Status status = Status::Failed;
-    // When Failed: one sentence naming the file, for the window to show once.
-    QString message;
+    // When Failed: why (unusableTranslationFileMessage words it for the user).
+    TranslationFileError error;
 
     bool failed() const { return status == Status::Failed; }
 };

@@ -176,15 +176,16 @@ void TfrmMain::FormCreate()
 
     const QString translationFile = DataFolder + QStringLiteral("Vandrel.sib");
     siLangDispatcher1.SetFileName(translationFile);
-    if (QFileInfo::exists(translationFile)) {
-        const i18n::LoadResult loaded = siLangDispatcher1.LoadAllFromFile(translationFile, registry_);
-        if (loaded.failed())
-            Messages.error(text("IDS_208").arg(QDir::toNativeSeparators(translationFile)) + QStringLiteral("\n") +
-                           loaded.message);
-    }
+    i18n::LoadResult loaded{i18n::LoadResult::Status::NoSetForWindow, {}};
+    if (QFileInfo::exists(translationFile))
+        loaded = siLangDispatcher1.LoadAllFromFile(translationFile, registry_);
     if (CurrentLanguage == 0)
         InitialiseLanguage();
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
+    // Told once the user's language is active, not in the first language.
+    if (loaded.failed())
+        Messages.error(i18n::unusableTranslationFileMessage(loaded.error, translationFile,
+                                                            [this](const char* key) { return text(key); }));
 
     const QList<i18n::LanguageItemState> states = i18n::startupLanguageItemStates(LanguageMask, CurrentLanguage);
     for (int n = 1; n <= 17 && n <= LanguageMask.size(); ++n) {
@@ -262,11 +263,8 @@ void TfrmMain::SpTBXHelpClick()
     // help of the first language is what the user needs.
     const QString file = HelpFile.isEmpty() ? help::defaultHelpFile(ExeFolder) : HelpFile;
     const help::LaunchResult result = help::launchHelp(file, quintptr(winId()));
-    if (result.started())
-        return;
-    const QString shown = QDir::toNativeSeparators(file);
-    Messages.error(result.status == help::LaunchResult::Status::Missing ? text("IDS_206").arg(shown)
-                                                                        : text("IDS_207").arg(shown));
+    if (!result.started())
+        Messages.error(help::launchFailureMessage(result, [this](const char* key) { return text(key); }));
 }
 
 void TfrmMain::Lang1Click(QAction* item)

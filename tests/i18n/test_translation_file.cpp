@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace vandrel::i18n;
@@ -87,9 +88,9 @@ private slots:
         QVERIFY(written.startsWith("Vandrel translation file 1\r\n#set TfrmMain\r\n#languages\1English\1Dutch\1"));
         QVERIFY(written.endsWith("stCharSets_Unicode\r\n#end\r\n"));
 
-        QString error;
+        TranslationFileError error;
         const std::optional<QList<TranslationSet>> sets = readTranslationFile(path, &error);
-        QVERIFY2(sets, qPrintable(error));
+        QVERIFY2(sets, qPrintable(error.detail));
         QCOMPARE(sets->size(), 1);
         QCOMPARE(sets->first().windowClass, QStringLiteral("TfrmMain"));
         QCOMPARE(sets->first().languageNames, TranslationStore().LangNames());
@@ -100,7 +101,6 @@ private slots:
         const QString designTexts = window.dump();
         const LoadResult result = store.LoadAllFromFile(path, window);
         QCOMPARE(result.status, LoadResult::Status::Loaded);
-        QVERIFY(result.message.isEmpty());
         QCOMPARE(store.NumOfLanguages(), 17);
         QCOMPARE(formatTable(store.table()), builtinTableText());
         QCOMPARE(store.ActiveLanguage(), 1);
@@ -162,14 +162,17 @@ private slots:
                  LoadResult::Status::Loaded);
         TranslationStore builtin;
         FakeWindow without;
+        const TranslationTable builtinRows = builtinTable();
         for (int language = 1; language <= 17; ++language) {
             store.SetActiveLanguage(language, window);
             builtin.SetActiveLanguage(language, without);
-            for (int id = 201; id <= 215; ++id) {
-                const QString key = QStringLiteral("IDS_%1").arg(id);
-                const QString text = store.GetTextOrDefault(key);
-                QVERIFY2(!text.isEmpty(), qPrintable(key));
-                QCOMPARE(text, id == 206 ? QStringLiteral("No help: %1") : builtin.GetTextOrDefault(key));
+            for (const TranslationRow& row : builtinRows.rows(Section::Strings)) {
+                if (!row.key.startsWith(QLatin1String("IDS_2")))
+                    continue;
+                const QString text = store.GetTextOrDefault(row.key);
+                QVERIFY2(!text.isEmpty(), qPrintable(row.key));
+                QCOMPARE(text, row.key == QLatin1String("IDS_206") ? QStringLiteral("No help: %1")
+                                                                    : builtin.GetTextOrDefault(row.key));
             }
             QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_999")), QString());
         }
@@ -273,42 +276,54 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("line"); // where the fault is, counted from 1
         const QByteArray good = builtinFile();
         const qsizetype languagesEnd = good.indexOf("\r\n", good.indexOf("#languages")) + 2;
         QByteArray notUtf8 = good;
         notUtf8.insert(good.size() / 2, "\xff\xfe");
+        const auto lineOf = [](const QByteArray& content, const char* marker) {
+            return int(content.left(content.indexOf(marker)).count('\n')) + 1;
+        };
+        const auto lastLine = [](const QByteArray& content) { return int(content.count('\n')); };
+        const auto row = [](const char* name, const QByteArray& content, const char* reason, int line) {
+            QTest::newRow(name) << content << QString::fromUtf8(reason) << line;
+        };
 
-        QTest::newRow("empty") << QByteArray() << "does not begin with";
-        QTest::newRow("other signature") << QByteArray(good).replace("file 1", "file 2") << "does not begin with";
-        QTest::newRow("no signature") << good.mid(good.indexOf("#set")) << "does not begin with";
-        QTest::newRow("binary") << QByteArray("SIB file: binary translation data\0\x01\x02", 36) << "does not begin with";
-        QTest::newRow("not UTF-8") << notUtf8 << "not UTF-8";
-        QTest::newRow("cut inside a row") << good.left(good.indexOf("IDS_86") + 20) << "line";
-        QTest::newRow("cut between sections") << good.left(good.indexOf("stOtherStrings_Unicode")) << "cut off";
-        QTest::newRow("cut before #end") << good.chopped(6) << "cut off";
-        QTest::newRow("row short of a delimiter") << QByteArray(good).replace("IDS_86\1", "IDS_86") << "17 delimiters instead of 18";
-        QTest::newRow("sections out of order")
-            << QByteArray(good)
-                   .replace("stHints_Unicode", "@@")
-                   .replace("stFonts_Unicode", "stHints_Unicode")
-                   .replace("@@", "stFonts_Unicode")
-            << "stHints_Unicode is missing before stFonts_Unicode";
-        QTest::newRow("no language names") << good.left(good.indexOf("#languages")) + good.mid(languagesEnd) << "#languages";
+        row("empty", QByteArray(), "does not begin with", 1);
+        row("other signature", QByteArray(good).replace("file 1", "file 2"), "does not begin with", 1);
+        row("no signature", good.mid(good.indexOf("#set")), "does not begin with", 1);
+        row("binary", QByteArray("SIB file: binary translation data\0\x01\x02", 36), "does not begin with", 1);
+        row("not UTF-8", notUtf8, "not UTF-8", lineOf(notUtf8, "\xff\xfe"));
+        const QByteArray cutInRow = good.left(good.indexOf("IDS_86") + 20);
+        row("cut inside a row", cutInRow, "delimiters", lineOf(cutInRow, "IDS_86"));
+        const QByteArray cutBetween = good.left(good.indexOf("stOtherStrings_Unicode"));
+        row("cut between sections", cutBetween, "cut off", lastLine(cutBetween));
+        row("cut before #end", good.chopped(6), "cut off", lastLine(good.chopped(6)));
+        const QByteArray short86 = QByteArray(good).replace("IDS_86\1", "IDS_86");
+        row("row short of a delimiter", short86, "17 delimiters instead of 18", lineOf(short86, "IDS_86"));
+        const QByteArray outOfOrder = QByteArray(good)
+                                          .replace("stHints_Unicode", "@@")
+                                          .replace("stFonts_Unicode", "stHints_Unicode")
+                                          .replace("@@", "stFonts_Unicode");
+        row("sections out of order", outOfOrder, "stHints_Unicode is missing before stFonts_Unicode",
+            lineOf(outOfOrder, "stFonts_Unicode"));
+        row("no language names", good.left(good.indexOf("#languages")) + good.mid(languagesEnd), "#languages", 3);
         // Found by fuzzing: the key's delimiter alone once left a names text
         // of length -1.
-        QTest::newRow("language line of the delimiter only")
-            << good.left(good.indexOf("#languages")) + "#languages\1\r\n" + good.mid(languagesEnd) << "#languages";
-        QTest::newRow("fewer language names than cells")
-            << QByteArray(good).replace("Ukrainian\1", "") << "delimiters";
-        QTest::newRow("main window set twice") << good + good.mid(good.indexOf("#set")) << "twice";
-        QTest::newRow("text after a set") << good + "hello\r\n" << "#set";
-        QTest::newRow("set without a class") << QByteArray(good).replace("#set TfrmMain", "#set ") << "#set";
+        row("language line of the delimiter only",
+            good.left(good.indexOf("#languages")) + "#languages\1\r\n" + good.mid(languagesEnd), "#languages", 3);
+        const QByteArray fewerNames = QByteArray(good).replace("Ukrainian\1", "");
+        row("fewer language names than cells", fewerNames, "delimiters", lineOf(fewerNames, "TfrmMain\1"));
+        row("main window set twice", good + good.mid(good.indexOf("#set")), "twice", lastLine(good) + 1);
+        row("text after a set", good + "hello\r\n", "#set", lastLine(good) + 1);
+        row("set without a class", QByteArray(good).replace("#set TfrmMain", "#set "), "#set", 2);
     }
 
     void unusableFileLeavesTheBuiltinTable()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
+        QFETCH(int, line);
         const QString path = write(QStringLiteral("bad.sib"), content);
         TranslationStore store;
         FakeWindow window;
@@ -318,8 +333,9 @@ private slots:
 
         const LoadResult result = store.LoadAllFromFile(path, window);
         QCOMPARE(result.status, LoadResult::Status::Failed);
-        QVERIFY2(result.message.contains(QDir::toNativeSeparators(path)), qPrintable(result.message));
-        QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+        QCOMPARE(result.error.reason, TranslationFileError::Reason::Damaged);
+        QVERIFY2(result.error.detail.contains(reason), qPrintable(result.error.detail));
+        QCOMPARE(result.error.line, line);
         QCOMPARE(window.changes, changes);
         QCOMPARE(window.dump(), before);
         QCOMPARE(store.NumOfLanguages(), 17);
@@ -329,30 +345,97 @@ private slots:
 
     void unreadablePaths()
     {
+        using Reason = TranslationFileError::Reason;
         TranslationStore store;
         FakeWindow window;
         const QString missing = dir_.filePath(QStringLiteral("missing.sib"));
-        QVERIFY(store.LoadAllFromFile(missing, window).message.contains(QStringLiteral("does not exist")));
+        QCOMPARE(store.LoadAllFromFile(missing, window).error.reason, Reason::Missing);
         const QString folder = dir_.filePath(QStringLiteral("folder.sib"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(store.LoadAllFromFile(folder, window).message.contains(QStringLiteral("not a regular file")));
+        QCOMPARE(store.LoadAllFromFile(folder, window).error.reason, Reason::NotRegular);
 #ifdef Q_OS_UNIX
         // Neither a FIFO (whose open would wait for a writer for ever) nor a
         // device is opened.
         const QString fifo = dir_.filePath(QStringLiteral("fifo.sib"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QVERIFY(store.LoadAllFromFile(fifo, window).message.contains(QStringLiteral("not a regular file")));
+        QCOMPARE(store.LoadAllFromFile(fifo, window).error.reason, Reason::NotRegular);
         const QString device = dir_.filePath(QStringLiteral("device.sib"));
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), device));
-        QVERIFY(store.LoadAllFromFile(device, window).message.contains(QStringLiteral("not a regular file")));
+        QCOMPARE(store.LoadAllFromFile(device, window).error.reason, Reason::NotRegular);
+        if (::geteuid() != 0) { // root reads it all the same
+            const QString locked = write(QStringLiteral("locked.sib"), builtinFile());
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+            QCOMPARE(store.LoadAllFromFile(locked, window).error.reason, Reason::Denied);
+        }
 #endif
 
         const QString large = write(QStringLiteral("large.sib"), builtinFile());
         QVERIFY(QFile::resize(large, kMaxTranslationFileSize + 1));
         const LoadResult result = store.LoadAllFromFile(large, window);
         QCOMPARE(result.status, LoadResult::Status::Failed);
-        QVERIFY2(result.message.contains(QStringLiteral("larger")), qPrintable(result.message));
+        QCOMPARE(result.error.reason, Reason::TooLarge);
         QCOMPARE(window.changes, 0);
+    }
+
+    // The message names the file once and says why in the user's language,
+    // without a word of the English text (the system's own words for a read
+    // error apart, which are not the program's).
+    void unusableFileIsToldOnceInTheUsersLanguage_data()
+    {
+        using Reason = TranslationFileError::Reason;
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("englishReason");
+        QTest::newRow("not a regular file") << int(Reason::NotRegular) << 0 << "(not a regular file)";
+        QTest::newRow("too large") << int(Reason::TooLarge) << 0 << "(larger than 4194304 bytes)";
+        QTest::newRow("denied") << int(Reason::Denied) << 0 << "(permission denied)";
+        QTest::newRow("damaged") << int(Reason::Damaged) << 27 << "(error in line 27)";
+    }
+
+    void unusableFileIsToldOnceInTheUsersLanguage()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, line);
+        QFETCH(QString, englishReason);
+        TranslationFileError error;
+        error.reason = TranslationFileError::Reason(reason);
+        error.line = line;
+        error.detail = QStringLiteral("the parser's English words");
+        // A path holding what QString::arg would fill in stays as it is.
+        const QString path = dir_.filePath(QStringLiteral("%2 club/Vandrel.sib"));
+        const QString shown = QDir::toNativeSeparators(path);
+
+        TranslationStore store;
+        FakeWindow window;
+        const auto messageIn = [&](int language) {
+            store.SetActiveLanguage(language, window);
+            return unusableTranslationFileMessage(error, path,
+                                                  [&](const char* key) { return store.GetTextOrDefault(QLatin1String(key)); });
+        };
+        const QString english = messageIn(1);
+        QCOMPARE(english.count(shown), 1);
+        QVERIFY2(english.contains(englishReason), qPrintable(english));
+        QVERIFY2(!english.contains(error.detail), qPrintable(english));
+
+        // Words of the English message that no translation may keep; "file",
+        // "error" and "bytes" are words of Italian, Spanish, Catalan or Dutch too.
+        QStringList englishWords = QString(english).remove(shown).split(QRegularExpression(QStringLiteral("[^A-Za-z]+")),
+                                                                            Qt::SkipEmptyParts);
+        englishWords.removeIf([](const QString& word) {
+            return word.size() < 3 || QStringList{"file", "error", "bytes"}.contains(word, Qt::CaseInsensitive);
+        });
+        QVERIFY(englishWords.size() >= 8);
+        for (int language = 2; language <= 17; ++language) {
+            const QString message = messageIn(language);
+            QCOMPARE(message.count(shown), 1);
+            const QString rest = QString(message).remove(shown);
+            for (const QString& word : englishWords) {
+                const QRegularExpression whole(QStringLiteral("\\b%1\\b").arg(word),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::UseUnicodePropertiesOption);
+                QVERIFY2(!rest.contains(whole), qPrintable(QStringLiteral("%1 in language %2: %3").arg(word).arg(language).arg(message)));
+            }
+        }
     }
 
     // A name taken from the file reaches the message cut, so that the box

@@ -48,11 +48,10 @@ private slots:
             "stCaptions_Unicode",     "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
             "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
             "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode"};
-        // The strings section holds the 15 original messages and the 34 that
-        // this program added (IDS_201 to IDS_215 and IDS_255 to IDS_261 in
-        // every language, IDS_216 to IDS_220 and IDS_230 to IDS_236 in English
-        // only).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 49, 1, 0, 0, 0};
+        // The strings section holds the 15 original messages and the 39 that
+        // this program added (IDS_201 to IDS_220, IDS_230 to IDS_236,
+        // IDS_240 to IDS_244 and IDS_255 to IDS_261).
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 54, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -98,8 +97,9 @@ private slots:
                               "IDS_203", "IDS_204", "IDS_205", "IDS_206", "IDS_207", "IDS_208", "IDS_209", "IDS_210",
                               "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
                               "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233",
-                              "IDS_234", "IDS_235", "IDS_236", "IDS_255", "IDS_256", "IDS_257", "IDS_258",
-                              "IDS_259", "IDS_260", "IDS_261"}));
+                              "IDS_234", "IDS_235", "IDS_236", "IDS_240", "IDS_241", "IDS_242", "IDS_243",
+                              "IDS_244", "IDS_255", "IDS_256", "IDS_257", "IDS_258", "IDS_259", "IDS_260",
+                              "IDS_261"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }
@@ -163,31 +163,34 @@ private slots:
         QCOMPARE(row->cell(language), text);
     }
 
-    // The program's own messages (IDS_201 and up) must reach every user in
-    // their language: a message added without its translations, or a
-    // translation that lost or gained a placeholder, fails here. Add the
-    // numbers of newer messages once their translations are in.
+    // The program's own messages (IDS_201 and up, whichever numbers exist)
+    // must reach every user in their language: a message added without its
+    // translations, or a translation that lost or gained a placeholder, fails
+    // here.
     void ownMessagesAreTranslatedInEveryLanguage()
     {
-        QList<int> translated;
-        for (const auto& [first, last] : {std::pair{201, 215}, std::pair{255, 261}})
-            for (int id = first; id <= last; ++id)
-                translated.append(id);
+        constexpr int firstOwnMessage = 201;
+        static const QRegularExpression messageKey(QStringLiteral("^IDS_([0-9]+)$"));
         const TranslationTable table = builtinTable();
-        for (int id : translated) {
-            const QString key = QStringLiteral("IDS_%1").arg(id);
-            const TranslationRow* row = table.findRow(Section::Strings, key, Qt::CaseSensitive);
-            QVERIFY2(row, qPrintable(key + QStringLiteral(" is missing")));
-            const QStringList english = placeholders(row->cell(1));
+        int checked = 0;
+        for (const TranslationRow& row : table.rows(Section::Strings)) {
+            const QRegularExpressionMatch match = messageKey.match(row.key);
+            QVERIFY2(match.hasMatch(), qPrintable(row.key + QStringLiteral(" is not a message key")));
+            if (match.captured(1).toInt() < firstOwnMessage)
+                continue;
+            ++checked;
+            const QStringList english = placeholders(row.cell(1));
             for (int language = 1; language <= 17; ++language) {
-                const QString where = QStringLiteral("%1, language %2").arg(key).arg(language);
-                const QString text = row->cell(language);
+                const QString where = QStringLiteral("%1, language %2").arg(row.key).arg(language);
+                const QString text = row.cell(language);
                 QVERIFY2(!text.trimmed().isEmpty(), qPrintable(where + QStringLiteral(" is empty")));
                 QVERIFY2(placeholders(text) == english,
                          qPrintable(QStringLiteral("%1 has %2 instead of %3")
                                         .arg(where, placeholders(text).join(u' '), english.join(u' '))));
             }
         }
+        // Guards against a key spelling that would make the loop skip them all.
+        QVERIFY(checked >= 32);
     }
 
     void dialogCaptionsAreFilledInEveryLanguage()

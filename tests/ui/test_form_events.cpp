@@ -229,6 +229,36 @@ private slots:
         }
     }
 
+    // The saved language is active before a damaged translation file is
+    // told: one sentence in German that names the file once.
+    void damagedTranslationFileIsToldInTheSavedLanguage()
+    {
+        writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=4\r\nLanguages=11111111111111111\r\n");
+        writeFile(data + "Vandrel.sib", "Vandrel translation file 1\r\n#set TfrmMain\r\n#languages\r\n");
+        Form f;
+        f.w->FormCreate();
+        QCOMPARE(f.w->CurrentLanguage, 4);
+        const QString shown = QDir::toNativeSeparators(data + "Vandrel.sib");
+        QCOMPARE(f.errors, QStringList{"Die Übersetzungsdatei " + shown
+                                       + " konnte nicht verwendet werden (Fehler in Zeile 3); die eingebauten Texte "
+                                         "werden angezeigt."});
+    }
+
+#ifndef _WIN32
+    void helpProgramThatCannotRunIsToldWithTheReason()
+    {
+        writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=11\r\nLanguages=11111111111111111\r\n");
+        Form f;
+        f.w->FormCreate();
+        QTemporaryDir exe;
+        f.w->HelpFile = exe.path() + "/VandrelRU_Help";
+        writeFile(f.w->HelpFile, "#!/bin/sh\n"); // without execute permission
+        f.w->SpTBXDock1->SpTBXHelp->trigger();
+        QCOMPARE(f.errors, QStringList{"Не удалось запустить программу помощи " + f.w->HelpFile
+                                       + " (не является исполняемой программой)."});
+    }
+#endif
+
     void failedWriteAtCloseIsToldAndTheCloseGoesOn()
     {
         // The data folder's place is taken by a file.
