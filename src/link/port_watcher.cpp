@@ -12,6 +12,7 @@ namespace vandrel::link {
 
 namespace {
 
+#ifndef Q_OS_WIN
 // `path` when it is a folder, else the nearest folder above it: a folder
 // that does not exist yet is seen coming by the one that will hold it.
 QString nearestFolder(const QString& path)
@@ -25,6 +26,7 @@ QString nearestFolder(const QString& path)
     }
     return folder;
 }
+#endif
 
 } // namespace
 

@@ -46,10 +46,11 @@ private slots:
             "stCaptions_Unicode",     "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
             "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
             "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode"};
-        // The strings section holds the 15 original messages and the 27 that
-        // this program added (IDS_201 to IDS_215 in every language, IDS_216 to
-        // IDS_220 and IDS_230 to IDS_236 in English only).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 42, 1, 0, 0, 0};
+        // The strings section holds the 15 original messages and the 29 that
+        // this program added (IDS_201 to IDS_215 and IDS_250 to IDS_251 in
+        // every language, IDS_216 to IDS_220 and IDS_230 to IDS_236 in English
+        // only).
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 44, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -95,7 +96,7 @@ private slots:
                               "IDS_203", "IDS_204", "IDS_205", "IDS_206", "IDS_207", "IDS_208", "IDS_209", "IDS_210",
                               "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
                               "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233",
-                              "IDS_234", "IDS_235", "IDS_236"}));
+                              "IDS_234", "IDS_235", "IDS_236", "IDS_250", "IDS_251"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }
@@ -167,8 +168,13 @@ private slots:
     {
         constexpr int firstOwnMessage = 201;
         constexpr int lastTranslatedMessage = 215;
+        QList<int> translated;
+        for (int id = firstOwnMessage; id <= lastTranslatedMessage; ++id)
+            translated.append(id);
+        // The port list's messages, written in every language from the start.
+        translated << 250 << 251;
         const TranslationTable table = builtinTable();
-        for (int id = firstOwnMessage; id <= lastTranslatedMessage; ++id) {
+        for (int id : translated) {
             const QString key = QStringLiteral("IDS_%1").arg(id);
             const TranslationRow* row = table.findRow(Section::Strings, key, Qt::CaseSensitive);
             QVERIFY2(row, qPrintable(key + QStringLiteral(" is missing")));

@@ -115,9 +115,10 @@ private slots:
         mapTo(49, {});
         QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList{"12"}, kShownWithinMs);
         QCOMPARE(tooltipOf("12"), b.slave);
-        // The terminal closing takes its device away, the link staying.
+        // The terminal closing takes its device away, the link staying
+        // (unless another program's new terminal takes its name at once).
         b.hangUp();
-        QTRY_VERIFY_WITH_TIMEOUT(listed().isEmpty(), kShownWithinMs);
+        QTRY_VERIFY_WITH_TIMEOUT(listed().isEmpty() || QFile::exists(b.slave), kShownWithinMs);
         QVERIFY(errors.isEmpty() && infos.isEmpty());
     }
 
@@ -162,7 +163,10 @@ private slots:
             a.hangUp();
         if (unlink)
             mapTo(49, {});
-        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList{"3"}, kShownWithinMs);
+        // Gone from the list, unless another program's new terminal took the
+        // name of the closed one at once.
+        const auto gone = [&] { return listed() == QStringList{"3"} || (!unlink && QFile::exists(a.slave)); };
+        QTRY_VERIFY_WITH_TIMEOUT(gone(), kShownWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kShownWithinMs);
         QVERIFY2(errors[0].startsWith("The connection to COM49 was lost."), qPrintable(errors[0]));
         if (!reason.isEmpty())
@@ -175,7 +179,7 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(errors.size(), 1);
         QVERIFY(infos.isEmpty());
-        QCOMPARE(listed(), QStringList{"3"});
+        QVERIFY(gone());
     }
 };
 
