@@ -22,6 +22,19 @@ void writeFile(const QString& path)
     QVERIFY(f.open(QIODevice::WriteOnly));
 }
 
+// A watch on a data folder of its own with an empty port map.
+struct WatchedMap {
+    QTemporaryDir data;
+    PortWatcher watcher;
+    QSignalSpy told{&watcher, &PortWatcher::portsChanged};
+    WatchedMap()
+    {
+        QDir().mkpath(data.path() + "/ports");
+        watcher.watch(data.path() + "/");
+    }
+    QString link(int n) const { return QStringLiteral("%1/ports/com%2").arg(data.path()).arg(n); }
+};
+
 } // namespace
 
 class TestPortWatcher : public QObject {
@@ -29,33 +42,24 @@ class TestPortWatcher : public QObject {
 private slots:
     void linkAddedAndRemovedIsToldOnceEach()
     {
-        QTemporaryDir data;
-        QVERIFY(QDir().mkpath(data.path() + "/ports"));
-        PortWatcher watcher;
-        watcher.watch(data.path() + "/");
-        QSignalSpy told(&watcher, &PortWatcher::portsChanged);
-
-        QVERIFY(QFile::link(data.path() + "/tty-elsewhere", data.path() + "/ports/com49"));
-        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kToldWithinMs);
-        QVERIFY(QFile::remove(data.path() + "/ports/com49"));
-        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 2, kToldWithinMs);
+        WatchedMap m;
+        QVERIFY(QFile::link(m.data.path() + "/tty-elsewhere", m.link(49)));
+        QTRY_COMPARE_WITH_TIMEOUT(m.told.count(), 1, kToldWithinMs);
+        QVERIFY(QFile::remove(m.link(49)));
+        QTRY_COMPARE_WITH_TIMEOUT(m.told.count(), 2, kToldWithinMs);
         // Its own work (looking at the map again) raises nothing further.
         QTest::qWait(4 * PortWatcher::SettleMs);
-        QCOMPARE(told.count(), 2);
+        QCOMPARE(m.told.count(), 2);
     }
 
     void burstIsToldOnce()
     {
-        QTemporaryDir data;
-        QVERIFY(QDir().mkpath(data.path() + "/ports"));
-        PortWatcher watcher;
-        watcher.watch(data.path() + "/");
-        QSignalSpy told(&watcher, &PortWatcher::portsChanged);
+        WatchedMap m;
         for (int n = 1; n <= 20; ++n)
-            QVERIFY(QFile::link("/nonexistent/tty", QStringLiteral("%1/ports/com%2").arg(data.path()).arg(n)));
-        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kToldWithinMs);
+            QVERIFY(QFile::link("/nonexistent/tty", m.link(n)));
+        QTRY_COMPARE_WITH_TIMEOUT(m.told.count(), 1, kToldWithinMs);
         QTest::qWait(4 * PortWatcher::SettleMs);
-        QCOMPARE(told.count(), 1);
+        QCOMPARE(m.told.count(), 1);
     }
 
     // A fresh machine has no data folder yet: the map made afterwards,
