@@ -1,5 +1,6 @@
 #include "link/modem_link.h"
 
+#include "link/device_access_platform.h"
 #include "link/key_redaction.h"
 #include "link/network_key.h"
 #include "link/port_availability_platform.h"
@@ -81,6 +82,10 @@ ModemLink::ModemLink(SerialPort& port, HandshakeTimer& timer, LinkView& view, Li
     portAvailable = [](const QString& path) {
         return platform::portAvailable(path.toStdString()) && serialLockFree(path);
     };
+    devicePresent = [](const QString& path) {
+        const platform::DeviceAccess access = platform::deviceAccess(path.toStdString());
+        return !access.known || access.exists;
+    };
     clockMs = [] {
         static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
         return clock.elapsed();
@@ -148,6 +153,34 @@ void ModemLink::listPorts()
         g_.COMPorts.setItems(s_.portList);
         g_.COMPorts.setItemIndex(-1);
     }
+}
+
+void ModemLink::refreshPorts()
+{
+    // The open port fails the availability test (we hold it): it is judged
+    // by its device instead.
+    const int open = port_.isOpen() ? port_.comNumber() : 0;
+    QString lost;
+    QStringList found;
+    for (int n = 1; n <= kMaxComNumber; ++n) {
+        const QString path = devicePathForCom(n, dataFolder_);
+        if (n == open) {
+            const QString openDevice = port_.devicePath();
+            if (path != openDevice)
+                lost = text("IDS_251").arg(n).arg(QDir::toNativeSeparators(openDevice));
+            else if (!devicePresent(path))
+                lost = text("IDS_250").arg(QDir::toNativeSeparators(path));
+            else
+                found.append(QString::number(n));
+        } else if (!path.isEmpty() && portAvailable(path)) {
+            found.append(QString::number(n));
+        }
+    }
+    s_.portList = found;
+    const QString selected = g_.COMPorts.itemText(g_.COMPorts.itemIndex());
+    g_.COMPorts.setItems(found, selected.isEmpty() ? -1 : int(found.indexOf(selected)));
+    if (!lost.isEmpty())
+        onPortLost(lost);
 }
 
 void ModemLink::close()

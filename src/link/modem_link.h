@@ -74,6 +74,10 @@ public:
     // Whether a device could be opened now: the platform's test and the
     // serial lock file, as the open itself does them.
     std::function<bool(const QString& devicePath)> portAvailable;
+    // Whether a device is still there (the open port's, which the
+    // availability test cannot tell, as we hold it); true where the system
+    // cannot say.
+    std::function<bool(const QString& devicePath)> devicePresent;
     // A monotonic clock in milliseconds.
     std::function<qint64()> clockMs;
 
@@ -81,6 +85,11 @@ public:
     void start();
     // Lists the ports that can be opened now, into the port list and COMPorts.
     void listPorts();
+    // Lists the ports again while the program runs (devices came or went):
+    // the selection stays on its port, no port is clicked, and the open port
+    // stays open while its device is still where its number leads. When it is
+    // not, the port is lost (one message, the selection cleared).
+    void refreshPorts();
     // The program closes: everything stops, the port is closed; no message.
     void close();
 

@@ -50,6 +50,7 @@ void QtSerialPort::open()
         throw PortOpenError(
             classifyOpenFailure(port_.error(), QDir::toNativeSeparators(device), access, port_.errorString()));
     }
+    device_ = device;
     // DTR and RTS raised while the port is open, as a terminal does: a modem
     // set to hardware flow control sends nothing without them. A device
     // without these lines (a pseudo-terminal) refuses them; that is no

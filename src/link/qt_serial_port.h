@@ -25,6 +25,7 @@ public:
     void open() override;
     void close() override;
     bool isOpen() const override { return port_.isOpen(); }
+    QString devicePath() const override { return port_.isOpen() ? device_ : QString(); }
 
     void flushOutBuffer() override;
     void flushInBuffer() override;
@@ -35,6 +36,7 @@ private:
 
     std::function<QString(int)> devicePath_;
     QSerialPort port_;
+    QString device_;
     int comNumber_ = 0;
     int baud_ = 19200;
     bool settingUp_ = false;

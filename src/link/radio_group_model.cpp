@@ -22,6 +22,14 @@ void RadioGroupModel::setItems(const QStringList& items)
         onChanged();
 }
 
+void RadioGroupModel::setItems(const QStringList& items, int itemIndex)
+{
+    items_ = items;
+    index_ = std::clamp(itemIndex, -1, count() - 1);
+    if (onChanged)
+        onChanged();
+}
+
 void RadioGroupModel::setItemIndex(int index)
 {
     index = std::clamp(index, -1, std::max(-1, count() - 1));

@@ -20,6 +20,9 @@ public:
     // Replaces the items; the selection stays where it was, moved onto the
     // last item when the list got shorter. Raises no click.
     void setItems(const QStringList& items);
+    // Replaces the items and puts the selection on `itemIndex` (-1: none) in
+    // one change. Raises no click: the choice stays what it was.
+    void setItems(const QStringList& items, int itemIndex);
 
     int itemIndex() const { return index_; }
     // A position below -1 becomes -1 and one beyond the last item the last

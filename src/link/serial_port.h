@@ -48,6 +48,8 @@ public:
     virtual void open() = 0; // throws PortOpenError
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // The device the open port was opened on; empty while it is closed.
+    virtual QString devicePath() const = 0;
 
     // Always called in this order, right after an open or a change of speed.
     virtual void flushOutBuffer() = 0;

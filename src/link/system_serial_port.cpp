@@ -35,6 +35,7 @@ void SystemSerialPort::open()
     line_ = platform::openSerialLine(device.toStdString(), baud_, failure);
     if (!line_)
         throw PortOpenError(classifyOpenFailure(failure, device));
+    device_ = device;
     ++session_;
     failureReported_ = false;
     stopReading_ = false;

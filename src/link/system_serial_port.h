@@ -28,6 +28,7 @@ public:
     void open() override;
     void close() override;
     bool isOpen() const override { return line_ != nullptr; }
+    QString devicePath() const override { return line_ ? device_ : QString(); }
 
     void flushOutBuffer() override;
     void flushInBuffer() override;
@@ -43,6 +44,7 @@ private:
     void postFailure(quint64 session, const QString& reason);
 
     std::function<QString(int)> devicePath_;
+    QString device_;
     std::unique_ptr<platform::SerialLine> line_;
     std::thread reader_;
     std::atomic<bool> stopReading_{false};

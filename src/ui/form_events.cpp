@@ -69,6 +69,8 @@ void TfrmMain::wireEvents()
         runGuarded("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data); });
     };
     ComPort.onError = [this](const QString& reason) { runGuarded("ComPort", [&] { ComPortError(reason); }); };
+    connect(&ComPortWatcher, &link::PortWatcher::portsChanged, this,
+            guard("ComPortWatcher", &TfrmMain::ComPortWatcherPortsChanged));
     OnIconFontError = [](const QString& message) { ErrorReporter::instance().report(message, "IconFontsImageCollection1"); };
 }
 
@@ -111,6 +113,16 @@ void TfrmMain::ApdDataPacket1StringPacket(const QByteArray& Data)
 void TfrmMain::ComPortError(const QString& reason)
 {
     link_->onPortLost(reason);
+    // A failed port is often a device on its way out: the list follows.
+    ComPortWatcher.deviceChanged();
+}
+
+void TfrmMain::ComPortWatcherPortsChanged()
+{
+    if (closed_)
+        return;
+    link_->refreshPorts();
+    showPortTooltips();
 }
 
 void TfrmMain::SpTBXReadClick()
@@ -165,6 +177,7 @@ void TfrmMain::FormCreate()
     link_->setDataFolder(DataFolder);
     link_->listPorts();
     showPortTooltips();
+    ComPortWatcher.watch(DataFolder);
 
     Settings = std::make_unique<app::Settings>(DataFolder + QStringLiteral("Vandrel.ini"));
     CurrentLanguage = Settings->readInteger(kGeneral, kLanguage, 0);

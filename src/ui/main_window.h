@@ -6,6 +6,7 @@
 #include "link/data_packet.h"
 #include "link/modem_link.h"
 #include "link/port_map.h"
+#include "link/port_watcher.h"
 #include "link/platform_serial_port.h"
 #include "ui/icon_font.h"
 #include "ui/message_boxes.h"
@@ -105,6 +106,8 @@ public:
     // the modem dialogue.
     link::PlatformSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
     link::DataPacket ApdDataPacket1{ComPort};
+    // Tells when ports came or went, so that COMPorts follows the hardware.
+    link::PortWatcher ComPortWatcher;
     i18n::TranslationStore siLangDispatcher1;
     // The open settings file; none on the refusal path.
     std::unique_ptr<app::Settings> Settings;
@@ -134,6 +137,7 @@ public:
     void TestingTimerTimer();
     void ApdDataPacket1StringPacket(const QByteArray& Data);
     void ComPortError(const QString& reason);
+    void ComPortWatcherPortsChanged();
     void SpTBXReadClick();
     void SpTBXSaveClick();
     void SpTBXKelvaraClick();

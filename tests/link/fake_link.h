@@ -6,6 +6,7 @@
 #include "link/handshake_timer.h"
 #include "link/link_view.h"
 #include "link/modem_link.h"
+#include "link/port_map.h"
 #include "link/radio_group_model.h"
 #include "link/serial_port.h"
 
@@ -28,6 +29,7 @@ public:
         if (failOpen.contains(comNumber_))
             throw link::PortOpenError("busy");
         open_ = true;
+        device_ = link::devicePathForCom(comNumber_, dataFolder);
         ++opens;
         log.append(QStringLiteral("open COM%1 at %2").arg(comNumber_).arg(baud_));
     }
@@ -37,6 +39,7 @@ public:
         log.append(QStringLiteral("close COM%1").arg(comNumber_));
     }
     bool isOpen() const override { return open_; }
+    QString devicePath() const override { return open_ ? device_ : QString(); }
     void flushOutBuffer() override { log.append("flush out"); }
     void flushInBuffer() override
     {
@@ -58,6 +61,8 @@ public:
     QByteArrayList sent;
     QStringList log;
     QList<int> failOpen;
+    // The port map the port is opened through.
+    QString dataFolder;
     int opens = 0;
     std::function<void(const QByteArray&)> onSent;
 
@@ -65,6 +70,7 @@ private:
     int comNumber_ = 0;
     int baud_ = 19200;
     bool open_ = false;
+    QString device_;
 };
 
 // A timer that ticks by hand, with the clock of the whole fake world: a tick
@@ -115,6 +121,7 @@ public:
             {"IDS_93", "Write changes"},     {"IDS_97", "Failed to open COM"},
             {"IDS_201", "missing %1"},       {"IDS_202", "prefix %1"},    {"IDS_203", "channel key %1 %2"},
             {"IDS_204", "refused %1"},       {"IDS_205", "lost COM%1"},
+            {"IDS_250", "gone %1"},          {"IDS_251", "remapped COM%1 from %2"},
             {"IDS_216", "write timed out %1"}, {"IDS_217", "read timed out %1"}, {"IDS_218", "read refused %1"},
             {"IDS_219", "preset refused %1"}, {"IDS_220", "preset timed out %1"},
             {"IDS_255", "No answer at 19200 or 9600 baud"}, {"IDS_256", "Enter AT mode at %1 baud"},

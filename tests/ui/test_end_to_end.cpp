@@ -70,9 +70,10 @@ class TestEndToEnd : public QObject {
     // Clicks COM1 and waits until a read has run to its end.
     bool connect()
     {
-        const int item = w->COMPorts->model().items().indexOf("1");
-        if (item < 0)
+        // A modem switched on again is listed again within 2 s.
+        if (!QTest::qWaitFor([this] { return w->COMPorts->model().items().contains("1"); }, 2000))
             return false;
+        const int item = w->COMPorts->model().items().indexOf("1");
         const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
         const int before = reads();
         w->COMPorts->model().clickItem(item);

@@ -1,0 +1,187 @@
+// The window's port list follows the hardware while it runs: pseudo-terminals
+// linked into and out of the port map appear and go, in order and with their
+// device as tooltip; the chosen port stays chosen; the chosen port going is
+// one lost-port message.
+
+#include "link/port_map.h"
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace vandrel::ui;
+using vandrel::link::kMaxComNumber;
+
+namespace {
+
+// What the user is promised: a change shows within 2 s.
+constexpr int kShownWithinMs = 2000;
+
+struct Pty {
+    int master = -1;
+    QString slave;
+    Pty()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            slave = QString::fromLocal8Bit(::ptsname(master));
+    }
+    ~Pty() { hangUp(); }
+    void hangUp()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+};
+
+} // namespace
+
+class TestPortList : public QObject {
+    Q_OBJECT
+    QTemporaryDir home;
+    QString data;
+    QStringList errors, infos;
+    std::unique_ptr<TfrmMain> w;
+
+    QString linkPath(int n) const { return QStringLiteral("%1ports/com%2").arg(data).arg(n); }
+    void mapTo(int n, const QString& device)
+    {
+        QFile::remove(linkPath(n));
+        if (!device.isEmpty())
+            QVERIFY(QFile::link(device, linkPath(n)));
+    }
+    // The ports of this test, in the list's order: the machine's own ports
+    // are mapped away, but a port of ours stands for a device of ours only.
+    QStringList listed() const { return w->COMPorts->model().items(); }
+    QString selected() const { return w->COMPorts->model().itemText(w->COMPorts->model().itemIndex()); }
+    QString tooltipOf(const QString& number) const
+    {
+        const QRadioButton* b = w->COMPorts->button(int(listed().indexOf(number)));
+        return b ? b->toolTip() : QString();
+    }
+    void click(const QString& number)
+    {
+        w->COMPorts->model().clickItem(int(listed().indexOf(number)));
+        QVERIFY(w->ComPort.isOpen());
+    }
+
+private slots:
+    void init()
+    {
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+        qputenv("LC_ALL", "en_GB.UTF-8");
+        data = home.path() + "/Hollin/Tarnfield/";
+        QDir(data).removeRecursively();
+        QVERIFY(QDir().mkpath(data + "ports"));
+        // Every COMn leads nowhere unless a test maps it.
+        for (int n = 1; n <= kMaxComNumber; ++n)
+            mapTo(n, "/nonexistent/tty");
+        errors.clear();
+        infos.clear();
+        w = std::make_unique<TfrmMain>();
+        w->Messages.error = [this](const QString& m) { errors.append(m); };
+        w->Messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
+        w->FormCreate();
+        // No modem answers here: the handshake must not end in its own
+        // message while a test looks at the list.
+        vandrel::link::LinkTimings slow;
+        slow.guardSilenceMs = slow.handshakeTickMs = 60000;
+        w->link().setTimings(slow);
+        w->show();
+        QVERIFY(listed().isEmpty());
+    }
+    void cleanup() { w.reset(); }
+
+    void linkedTerminalsComeAndGoInOrderWithTheirDevice()
+    {
+        Pty a, b;
+        mapTo(49, a.slave);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList{"49"}, kShownWithinMs);
+        QCOMPARE(tooltipOf("49"), a.slave);
+        mapTo(12, b.slave);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"12", "49"}), kShownWithinMs);
+        QCOMPARE(tooltipOf("12"), b.slave);
+        QCOMPARE(tooltipOf("49"), a.slave);
+
+        mapTo(49, {});
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList{"12"}, kShownWithinMs);
+        QCOMPARE(tooltipOf("12"), b.slave);
+        // The terminal closing takes its device away, the link staying
+        // (unless another program's new terminal takes its name at once).
+        b.hangUp();
+        QTRY_VERIFY_WITH_TIMEOUT(listed().isEmpty() || QFile::exists(b.slave), kShownWithinMs);
+        QVERIFY(errors.isEmpty() && infos.isEmpty());
+    }
+
+    void chosenPortStaysChosenWhenAnotherComes()
+    {
+        Pty a, b;
+        mapTo(30, a.slave);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList{"30"}, kShownWithinMs);
+        click("30");
+        mapTo(7, b.slave);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"7", "30"}), kShownWithinMs);
+        QCOMPARE(selected(), "30");
+        QVERIFY(w->ComPort.isOpen() && w->ComPort.comNumber() == 30);
+        // No second click: the handshake began once.
+        QCOMPARE(w->TraceMemo->toPlainText().count("Enter AT mode"), 1);
+        QVERIFY(errors.isEmpty() && infos.isEmpty());
+    }
+
+    void chosenPortGoingIsLostOnce_data()
+    {
+        QTest::addColumn<bool>("hangUp");
+        QTest::addColumn<bool>("unlink");
+        QTest::addColumn<QString>("reason");
+        // Unplugged: the port fails and the device goes from the map's target.
+        QTest::newRow("terminal closed") << true << false << QString();
+        QTest::newRow("terminal closed, link removed") << true << true << QString();
+        // The device stays, but the map no longer leads COM49 to it.
+        QTest::newRow("link removed") << false << true << "In the port map, COM49 no longer points to the device %1.";
+    }
+    void chosenPortGoingIsLostOnce()
+    {
+        QFETCH(bool, hangUp);
+        QFETCH(bool, unlink);
+        QFETCH(QString, reason);
+        Pty a, b;
+        mapTo(49, a.slave);
+        mapTo(3, b.slave);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"3", "49"}), kShownWithinMs);
+        click("49");
+
+        if (hangUp)
+            a.hangUp();
+        if (unlink)
+            mapTo(49, {});
+        // Gone from the list, unless another program's new terminal took the
+        // name of the closed one at once.
+        const auto gone = [&] { return listed() == QStringList{"3"} || (!unlink && QFile::exists(a.slave)); };
+        QTRY_VERIFY_WITH_TIMEOUT(gone(), kShownWithinMs);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kShownWithinMs);
+        QVERIFY2(errors[0].startsWith("The connection to COM49 was lost."), qPrintable(errors[0]));
+        if (!reason.isEmpty())
+            QCOMPARE(errors[0].section('\n', 1), reason.arg(a.slave));
+        QVERIFY(!w->ComPort.isOpen());
+        QCOMPARE(w->COMPorts->model().itemIndex(), -1);
+        QVERIFY(!w->link().busy() && !w->TestingTimer.enabled());
+        // Whatever else still comes of it (the map's change, the port's
+        // failure) says nothing more.
+        QTest::qWait(1000);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(infos.isEmpty());
+        QVERIFY(gone());
+    }
+};
+
+QTEST_MAIN(TestPortList)
+#include "test_port_list.moc"
