@@ -69,6 +69,11 @@ void TfrmMain::wireEvents()
         runGuarded("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data); });
     };
     ComPort.onError = [this](const QString& reason) { runGuarded("ComPort", [&] { ComPortError(reason); }); };
+    // The lines of one delivery enter the trace in one edit.
+    ComPort.onData = [this, deliver = ComPort.onData](const QByteArray& bytes) {
+        const TraceBatch batch(*this);
+        deliver(bytes);
+    };
     OnIconFontError = [](const QString& message) { ErrorReporter::instance().report(message, "IconFontsImageCollection1"); };
 }
 
@@ -137,7 +142,10 @@ void TfrmMain::FormCreate()
 {
     auto& reporter = ErrorReporter::instance();
     reporter.setMainWindow(this);
-    reporter.traceLines = [this] { return TraceMemo->toPlainText().split(QLatin1Char('\n')); };
+    reporter.traceLines = [this] {
+        writePendingTrace();
+        return TraceMemo->toPlainText().split(QLatin1Char('\n'));
+    };
 
     ExeFolder = app::exeFolder();
     DataFolder.clear();

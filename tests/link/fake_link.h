@@ -52,13 +52,21 @@ public:
         if (onSent)
             onSent(bytes);
     }
+    void setInputGathering(bool gather) override { gathering = gather; }
     // Delivers bytes as the modem would.
-    void receive(const QByteArray& bytes) { onData(bytes); }
+    void receive(const QByteArray& bytes)
+    {
+        receivedWhileGathering += gathering ? 1 : 0;
+        onData(bytes);
+    }
 
     QByteArrayList sent;
     QStringList log;
     QList<int> failOpen;
     int opens = 0;
+    // Whether bytes may gather now, and how many deliveries came meanwhile.
+    bool gathering = false;
+    int receivedWhileGathering = 0;
     std::function<void(const QByteArray&)> onSent;
 
 private:
