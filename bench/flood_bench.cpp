@@ -4,8 +4,11 @@
 // time, its resident memory once a second, and how late a 100 ms timer
 // fires (the responsiveness of the user interface).
 //
-//   vandrel-bench-flood lines [seconds]   8-byte numbered lines, CR-terminated
-//   vandrel-bench-flood bytes [seconds]   printable bytes without any CR
+//   vandrel-bench-flood lines [seconds [runs]]   8-byte numbered lines, CR-terminated
+//   vandrel-bench-flood bytes [seconds [runs]]   printable bytes without any CR
+//
+// With runs above 1, each run is a process of its own (simulator, window and
+// all) and each figure is judged by its worst run, beside the median.
 //
 // The handshake and read come first, before the flood begins; then the port
 // stays open and every line the modem delivers goes to the trace.
@@ -14,6 +17,7 @@
 #include "figures.h"
 #include "idle_exit.h"
 #include "process_stats.h"
+#include "repeated_runs.h"
 #include "window_bench.h"
 
 #include <QApplication>
@@ -36,6 +40,7 @@ using namespace vandrel::bench;
 
 constexpr int kFloodStartMs = 6000;       // after the simulator's start: the read is over by then
 constexpr int kTimerMs = 100;
+constexpr double kCpuPercentBound = 5.0;
 constexpr int kTraceLinesKept = vandrel::ui::TfrmMain::TraceLinesKept;
 
 // How late each shot of a 100 ms timer fires, in ms, and once a second the
@@ -84,8 +89,11 @@ int main(int argc, char* argv[])
 {
     const QString kind = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     const int seconds = argc > 2 ? std::max(10, std::atoi(argv[2])) : 60;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     if (kind != "lines" && kind != "bytes")
-        fail("usage: vandrel-bench-flood lines|bytes [seconds]");
+        fail("usage: vandrel-bench-flood lines|bytes [seconds [runs]]");
+    if (runs > 1)
+        return repeatRuns({kind.toStdString(), std::to_string(seconds), "1"}, runs);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     WindowBench bench; // before the application, which reads the environment
     QApplication app(argc, argv);
@@ -154,7 +162,7 @@ int main(int argc, char* argv[])
     const bool flat = kind == "bytes" || (filled ? growthWhenFull < 1.0 : !canFill);
     const std::string prefix = "flood." + kind.toStdString() + ".";
     printInfo(prefix + "seconds", wall, "s");
-    printFigure(prefix + "cpu", cpuPercent, "% core", "< 10", cpuPercent < 10.0);
+    printFigure(prefix + "cpu", cpuPercent, "% core", "< 5", cpuPercent < kCpuPercentBound);
     printFigure(prefix + "timer_late_p99", p99, "ms", "< 50", p99 < 50.0);
     printInfo(prefix + "timer_late_max", percentile(probe.lateMs, 1.0), "ms");
     printInfo(prefix + "rss_start", rssStart, "MiB");
@@ -168,5 +176,5 @@ int main(int argc, char* argv[])
     printInfo(prefix + "rss_end", rssEnd, "MiB");
     printInfo(prefix + "trace_lines", lines - 1, "lines");
     std::printf("# last trace line: %s\n", qPrintable(last.left(40)));
-    return cpuPercent < 10.0 && p99 < 50.0 && peak - rssStart < kBoundMiB && flat ? 0 : 3;
+    return cpuPercent < kCpuPercentBound && p99 < 50.0 && peak - rssStart < kBoundMiB && flat ? 0 : 3;
 }

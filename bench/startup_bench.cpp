@@ -8,9 +8,17 @@
 // turns (floor, program, program, floor, ...), so that drift of the machine's
 // load falls on both alike; the first run of each is a warm-up and not
 // counted.
+//
+//   vandrel-bench-startup [starts [runs]]
+//
+// One run is `starts` starts of each program (15 by default), judged by the
+// ratio of their medians. With runs above 1, each run is a process of its own
+// and each figure is judged by its worst run, beside the median.
 
+#include "child_process.h"
 #include "figures.h"
 #include "idle_exit.h"
+#include "repeated_runs.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,10 +30,8 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -33,6 +39,8 @@ extern char** environ;
 namespace {
 
 using vandrel::bench::median;
+
+constexpr double kTimeRatioBound = 1.2;
 using vandrel::bench::monotonicNs;
 
 struct Run {
@@ -69,56 +77,17 @@ std::string fileText(const std::string& path)
 bool runOnce(const std::string& program, const std::vector<std::string>& environment, const std::string& errorPath,
              Run& run)
 {
-    int out[2];
-    if (::pipe(out) != 0)
+    vandrel::bench::ChildRun child;
+    if (!vandrel::bench::runChild({program, "-platform", "offscreen"}, &environment, errorPath, child))
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args{program, "-platform", "offscreen"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopy = environment;
-    std::vector<char*> envp;
-    for (std::string& e : envCopy)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    const long long start = monotonicNs();
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(spawned));
-        return false;
-    }
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    const long long idle = std::atoll(text.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || idle <= start) {
+    const long long idle = std::atoll(child.output.c_str());
+    if (!WIFEXITED(child.status) || WEXITSTATUS(child.status) != 0 || idle <= child.spawnedNs) {
         std::fprintf(stderr, "%s did not report its idle moment (status %d, output '%s'):\n%s\n", program.c_str(),
-                     status, text.c_str(), fileText(errorPath).c_str());
+                     child.status, child.output.c_str(), fileText(errorPath).c_str());
         return false;
     }
-    run.ms = double(idle - start) / 1e6;
+    const rusage& usage = child.usage;
+    run.ms = double(idle - child.spawnedNs) / 1e6;
     run.maxRssMiB = double(usage.ru_maxrss) / 1024.0;
     run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
@@ -143,6 +112,9 @@ int main(int argc, char* argv[])
     int runs = 15;
     if (argc > 1)
         runs = std::max(1, std::atoi(argv[1]));
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    if (repeats > 1)
+        return vandrel::bench::repeatRuns({std::to_string(runs), "1"}, repeats);
 
     char pattern[] = "/tmp/vandrel-bench-startup-XXXXXX";
     const char* home = ::mkdtemp(pattern);
@@ -182,9 +154,9 @@ int main(int argc, char* argv[])
     printInfo("startup.program_time", median(programMs), "ms");
     printInfo("startup.floor_cpu", median(floorCpu), "ms");
     printInfo("startup.program_cpu", median(programCpu), "ms");
-    printFigure("startup.time_ratio", timeRatio, "ratio", "<= 1.3", timeRatio <= 1.3);
+    printFigure("startup.time_ratio", timeRatio, "ratio", "<= 1.2", timeRatio <= kTimeRatioBound);
     printInfo("startup.floor_max_rss", median(floorRss), "MiB");
     printInfo("startup.program_max_rss", median(programRss), "MiB");
     printFigure("startup.max_rss_ratio", rssRatio, "ratio", "<= 1.3", rssRatio <= 1.3);
-    return timeRatio <= 1.3 && rssRatio <= 1.3 ? 0 : 3;
+    return timeRatio <= kTimeRatioBound && rssRatio <= 1.3 ? 0 : 3;
 }

@@ -5,11 +5,15 @@
 #
 #   scripts/bench.sh [--quick] [BUILD_DIR]
 #
-# BUILD_DIR defaults to build-bench. The full run takes about 35 minutes on
-# two cores (the soak alone 20, the two floods 2); --quick runs each
+# BUILD_DIR defaults to build-bench. The full run takes about 50 minutes on
+# two cores (the soak alone 20, the floods 14); --quick runs each
 # benchmark briefly as a smoke test (about 2 minutes) and skips the leak
 # check. The leak check builds the soak with AddressSanitizer and
 # LeakSanitizer in BUILD_DIR-asan and runs 40 cycles of it.
+#
+# Start-up and the floods scatter with the machine's load: each runs several
+# times, every run a process of its own, and is judged by its worst run (the
+# median is shown beside it).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,19 +36,19 @@ run() {
 }
 
 if ((quick)); then
-    run "$bin/vandrel-bench-startup" 3
+    run "$bin/vandrel-bench-startup" 3 2
     run "$bin/vandrel-bench-dialogue" 2
-    run "$bin/vandrel-bench-flood" lines 10
+    run "$bin/vandrel-bench-flood" lines 10 2
     run "$bin/vandrel-bench-flood" bytes 10
     run "$bin/vandrel-bench-soak" 5 1
     run "$bin/vandrel-bench-files" 1
     exit $status
 fi
 
-run "$bin/vandrel-bench-startup" 15
+run "$bin/vandrel-bench-startup" 15 9
 run "$bin/vandrel-bench-dialogue" 10
-run "$bin/vandrel-bench-flood" lines 60
-run "$bin/vandrel-bench-flood" bytes 60
+run "$bin/vandrel-bench-flood" lines 60 9
+run "$bin/vandrel-bench-flood" bytes 60 3
 run "$bin/vandrel-bench-soak" 500 1
 run "$bin/vandrel-bench-files" 5
 

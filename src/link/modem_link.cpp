@@ -731,6 +731,8 @@ void ModemLink::abandon()
 void ModemLink::settle()
 {
     const bool ready = s_.connected && step_ == Step::Idle && port_.isOpen();
+    // Awaited answers are read as they come; radio traffic may gather.
+    port_.setInputGathering(step_ == Step::Idle);
     view_.setBusyCursor(step_ != Step::Idle);
     view_.setMenu(ready, ready && s_.changePending(), ready);
     view_.showSearch(searchStatus());

@@ -2,15 +2,27 @@
 
 #include <QDir>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace vandrel::link {
+
+namespace {
+
+// While bytes gather, QSerialPort may hold only this many: holding a byte
+// that nobody has taken, it stops watching the device, so that what follows
+// waits in the system's buffer (4 KiB, two seconds at 19200 baud) and wakes
+// nobody until the gathering time is over.
+constexpr qint64 kGatheringBufferSize = 1;
+
+} // namespace
 
 QtSerialPort::QtSerialPort(std::function<QString(int)> devicePath) : devicePath_(std::move(devicePath))
 {
-    QObject::connect(&port_, &QSerialPort::readyRead, [this] {
-        const QByteArray bytes = port_.readAll();
-        if (!bytes.isEmpty() && onData)
-            onData(bytes);
-    });
+    gatherTimer_.setSingleShot(true);
+    QObject::connect(&gatherTimer_, &QTimer::timeout, [this] { handOver(); });
+    QObject::connect(&port_, &QSerialPort::readyRead, [this] { bytesArrived(); });
     QObject::connect(&port_, &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError error) { handleError(error); });
 }
@@ -64,6 +76,7 @@ void QtSerialPort::open()
 
 void QtSerialPort::close()
 {
+    gatherTimer_.stop();
     if (port_.isOpen())
         port_.close();
     port_.clearError();
@@ -76,7 +89,12 @@ void QtSerialPort::flushOutBuffer()
 
 void QtSerialPort::flushInBuffer()
 {
+    gatherTimer_.stop();
     port_.clear(QSerialPort::Input);
+    // The flush took what QSerialPort held; a read, of nothing now, has it
+    // watch the device again.
+    if (port_.isOpen())
+        port_.readAll();
     if (onInputFlushed)
         onInputFlushed();
 }
@@ -89,6 +107,55 @@ void QtSerialPort::putString(const QByteArray& bytes)
     // Hand the bytes to the system now rather than on the next pass of the
     // event loop: the modem's answer, and so the next step, comes sooner.
     port_.flush();
+}
+
+void QtSerialPort::setInputGathering(bool gather)
+{
+    if (gather == gather_)
+        return;
+    gather_ = gather;
+    port_.setReadBufferSize(gather ? kGatheringBufferSize : 0);
+    // The caller may be amid a step of the dialogue: what has gathered comes
+    // on the next pass of the event loop.
+    if (!gather && gatherTimer_.isActive())
+        gatherTimer_.start(0);
+}
+
+void QtSerialPort::bytesArrived()
+{
+    if (handingOver_)
+        return;
+    if (!gather_) {
+        handOver();
+        return;
+    }
+    if (!gatherTimer_.isActive())
+        gatherTimer_.start(kGatherMs);
+}
+
+void QtSerialPort::handOver()
+{
+    gatherTimer_.stop();
+    if (!port_.isOpen())
+        return;
+    handingOver_ = true;
+    // Taking what QSerialPort holds has it watch the device again; what waits
+    // behind it in the system is taken here too, in the same wake. A failed
+    // read is left to QSerialPort, which meets it next and reports it.
+    QByteArray bytes = port_.readAll();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(port_.handle(), buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    handingOver_ = false;
+    if (!bytes.isEmpty() && onData)
+        onData(bytes);
 }
 
 void QtSerialPort::handleError(QSerialPort::SerialPortError error)

@@ -7,6 +7,7 @@
 #include "link/serial_port.h"
 
 #include <QSerialPort>
+#include <QTimer>
 #include <functional>
 
 namespace vandrel::link {
@@ -30,9 +31,13 @@ public:
     void flushOutBuffer() override;
     void flushInBuffer() override;
     void putString(const QByteArray& bytes) override;
+    void setInputGathering(bool gather) override;
 
 private:
     void handleError(QSerialPort::SerialPortError error);
+    void bytesArrived();
+    // Hands over what QSerialPort holds and what waits behind it in the system.
+    void handOver();
 
     std::function<QString(int)> devicePath_;
     QSerialPort port_;
@@ -40,6 +45,10 @@ private:
     int comNumber_ = 0;
     int baud_ = 19200;
     bool settingUp_ = false;
+    bool gather_ = false;
+    bool handingOver_ = false;
+    // Runs while gathered bytes wait; its end hands them over.
+    QTimer gatherTimer_;
 };
 
 // The reason behind QSerialPort's error for `device`, from what the system

@@ -58,6 +58,15 @@ public:
     // Queues bytes for sending and returns; throws PortNotOpenError when closed.
     virtual void putString(const QByteArray& bytes) = 0;
 
+    // Whether incoming bytes may gather for up to kGatherMs before they are
+    // handed over. On while nobody waits for an answer: radio traffic that
+    // streams in then wakes the program a few times a second instead of at
+    // every delivery of the device. Off (the default), bytes are handed over
+    // as they arrive; switching it off hands over what has gathered on the
+    // next pass of the event loop, never within the call.
+    virtual void setInputGathering(bool gather) = 0;
+    static constexpr int kGatherMs = 100;
+
     // Bytes as they arrive, on the user-interface thread.
     std::function<void(const QByteArray&)> onData;
     // The first failure of an open port (device gone, read error).

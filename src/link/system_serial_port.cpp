@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QMetaObject>
 
+#include <chrono>
+
 namespace vandrel::link {
 
 SystemSerialPort::SystemSerialPort(std::function<QString(int)> devicePath) : devicePath_(std::move(devicePath)) {}
@@ -47,7 +49,11 @@ void SystemSerialPort::close()
     if (!line_)
         return;
     // The reader's wait is short (a tenth of a second), so it sees the flag soon.
-    stopReading_ = true;
+    {
+        const std::lock_guard lock(gatherLock_);
+        stopReading_ = true;
+    }
+    gatherWake_.notify_all();
     if (reader_.joinable())
         reader_.join();
     line_.reset();
@@ -77,25 +83,64 @@ void SystemSerialPort::putString(const QByteArray& bytes)
         postFailure(session_, QString::fromStdString(line_->failureText()));
 }
 
+void SystemSerialPort::setInputGathering(bool gather)
+{
+    {
+        const std::lock_guard lock(gatherLock_);
+        gather_ = gather;
+    }
+    gatherWake_.notify_all();
+}
+
 void SystemSerialPort::readLoop(platform::SerialLine* line, quint64 session)
 {
     using Result = platform::SerialLine::ReadResult;
+    using Clock = std::chrono::steady_clock;
+    const auto gatherTime = std::chrono::milliseconds(kGatherMs);
+    // What was read and not posted yet, and the input epoch of its first read.
+    std::string pending;
+    quint64 pendingEpoch = 0;
+    Clock::time_point pendingSince;
+    const auto post = [&] {
+        if (pending.empty())
+            return;
+        QMetaObject::invokeMethod(
+            &receiver_,
+            [this, session, epoch = pendingEpoch, data = QByteArray(pending.data(), qsizetype(pending.size()))] {
+                deliver(session, epoch, data);
+            },
+            Qt::QueuedConnection);
+        pending.clear();
+    };
     while (!stopReading_) {
         const quint64 epoch = inputEpoch_;
+        if (epoch != pendingEpoch)
+            pending.clear(); // flushed while it gathered
         std::string bytes;
         const Result result = line->read(bytes);
-        if (result == Result::Data) {
-            QMetaObject::invokeMethod(
-                &receiver_,
-                [this, session, epoch, data = QByteArray(bytes.data(), qsizetype(bytes.size()))] {
-                    deliver(session, epoch, data);
-                },
-                Qt::QueuedConnection);
-        } else if (result == Result::Failed) {
+        if (result == Result::Failed) {
+            post();
             // One report per open; the link closes the port.
             postFailure(session, QString::fromStdString(line->failureText()));
             return;
         }
+        if (result == Result::Data) {
+            if (pending.empty()) {
+                pendingEpoch = epoch;
+                pendingSince = Clock::now();
+            }
+            pending += bytes;
+        }
+        // Posted at once unless gathering; gathered bytes when the line falls
+        // silent or their time is over.
+        if (pending.empty())
+            continue;
+        if (!gather_ || result == Result::Nothing || Clock::now() - pendingSince >= gatherTime) {
+            post();
+            continue;
+        }
+        std::unique_lock lock(gatherLock_);
+        gatherWake_.wait_until(lock, pendingSince + gatherTime, [this] { return stopReading_ || !gather_; });
     }
 }
 

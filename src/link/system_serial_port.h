@@ -6,8 +6,10 @@
 
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace vandrel::link {
@@ -33,6 +35,7 @@ public:
     void flushOutBuffer() override;
     void flushInBuffer() override;
     void putString(const QByteArray& bytes) override;
+    void setInputGathering(bool gather) override;
 
 private:
     void readLoop(platform::SerialLine* line, quint64 session);
@@ -48,6 +51,11 @@ private:
     std::unique_ptr<platform::SerialLine> line_;
     std::thread reader_;
     std::atomic<bool> stopReading_{false};
+    // While gathering, the reader waits out kGatherMs after the first byte
+    // before it posts; the end of gathering or of the port ends the wait.
+    std::atomic<bool> gather_{false};
+    std::mutex gatherLock_;
+    std::condition_variable gatherWake_;
     // Raised by each input flush: bytes from a read that began before it are
     // dropped (the flush ends a read that is waiting, so the next one begins
     // after it).

@@ -71,6 +71,11 @@ void TfrmMain::wireEvents()
     ComPort.onError = [this](const QString& reason) { runGuarded("ComPort", [&] { ComPortError(reason); }); };
     connect(&ComPortWatcher, &link::PortWatcher::portsChanged, this,
             guard("ComPortWatcher", &TfrmMain::ComPortWatcherPortsChanged));
+    // The lines of one delivery enter the trace in one edit.
+    ComPort.onData = [this, deliver = ComPort.onData](const QByteArray& bytes) {
+        const TraceBatch batch(*this);
+        deliver(bytes);
+    };
     OnIconFontError = [](const QString& message) { ErrorReporter::instance().report(message, "IconFontsImageCollection1"); };
 }
 
@@ -149,7 +154,10 @@ void TfrmMain::FormCreate()
 {
     auto& reporter = ErrorReporter::instance();
     reporter.setMainWindow(this);
-    reporter.traceLines = [this] { return TraceMemo->toPlainText().split(QLatin1Char('\n')); };
+    reporter.traceLines = [this] {
+        writePendingTrace();
+        return TraceMemo->toPlainText().split(QLatin1Char('\n'));
+    };
 
     ExeFolder = app::exeFolder();
     DataFolder.clear();

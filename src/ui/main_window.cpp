@@ -2,6 +2,7 @@
 
 #include "ui/dpi.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -100,6 +101,10 @@ TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
     traceFollow_.setSingleShot(true);
     traceFollow_.setInterval(TraceFollowMs);
     connect(&traceFollow_, &QTimer::timeout, this, &TfrmMain::followTrace);
+    // Lines of a batch still unwritten when an event loop waits (a message
+    // box amid a delivery) are written then.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfrmMain::writePendingTrace);
 
     TraceCheckbox = new QCheckBox(this);
     TraceCheckbox->setObjectName(QStringLiteral("TraceCheckbox"));
@@ -187,20 +192,36 @@ void TfrmMain::ClearButtonClick()
 
 void TfrmMain::appendTrace(const QString& line)
 {
+    pendingTrace_.append(line);
+    if (traceBatches_ == 0)
+        writePendingTrace();
+}
+
+void TfrmMain::writePendingTrace()
+{
+    if (pendingTrace_.isEmpty())
+        return;
+    const QStringList lines = std::exchange(pendingTrace_, {});
     QTextDocument* document = TraceMemo->document();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     // A block's length counts the separator after it: 1 is an empty line.
-    const bool lastLineEmpty = cursor.block().length() <= 1;
-    // One edit, so the document lays the new line out once.
-    cursor.beginEditBlock();
-    if (lastLineEmpty) {
-        cursor.insertText(lineForDocument(line));
-        cursor.insertBlock();
-    } else {
-        cursor.insertBlock();
-        cursor.insertText(lineForDocument(line));
+    bool lastLineEmpty = cursor.block().length() <= 1;
+    QString text;
+    for (const QString& line : lines) {
+        const QString shown = lineForDocument(line);
+        if (lastLineEmpty) {
+            text += shown;
+            text += u'\n';
+        } else {
+            text += u'\n';
+            text += shown;
+        }
+        lastLineEmpty = text.endsWith(u'\n');
     }
+    // One edit, so the document lays the new lines out once.
+    cursor.beginEditBlock();
+    cursor.insertText(text);
     cursor.endEditBlock();
     // A modem that streams data would have the trace scrolled and repainted
     // for every line; the view catches up once for a burst of lines instead.

@@ -81,6 +81,24 @@ public:
     void appendTrace(const QString& line);
     static constexpr int TraceLinesKept = 10000;
     static constexpr int TraceFollowMs = 100;
+    // While one lives, appended lines wait and go into the trace in one edit
+    // when the last one ends, or before then when an event loop is about to
+    // wait (a message box amid the batch); a stream of lines costs one edit
+    // per delivery, not one per line.
+    class TraceBatch {
+    public:
+        explicit TraceBatch(TfrmMain& window) : window_(window) { ++window_.traceBatches_; }
+        ~TraceBatch()
+        {
+            if (--window_.traceBatches_ == 0)
+                window_.writePendingTrace();
+        }
+        TraceBatch(const TraceBatch&) = delete;
+        TraceBatch& operator=(const TraceBatch&) = delete;
+
+    private:
+        TfrmMain& window_;
+    };
 
     // Reports "Font "..." is not installed!" when no font can draw the icons.
     // Set it before the window is first shown: the icons are drawn then.
@@ -166,6 +184,7 @@ private:
     void wireEvents();
     void showPortTooltips();
     void followTrace();
+    void writePendingTrace();
 
     WindowRegistry registry_{this};
     WindowLinkView linkView_{*this};
@@ -173,6 +192,8 @@ private:
     bool closed_ = false;
 
     QTimer traceFollow_;
+    QStringList pendingTrace_;
+    int traceBatches_ = 0;
 
     IconFont icons_;
     bool iconsLoaded_ = false;

@@ -55,8 +55,13 @@ public:
         if (onSent)
             onSent(bytes);
     }
+    void setInputGathering(bool gather) override { gathering = gather; }
     // Delivers bytes as the modem would.
-    void receive(const QByteArray& bytes) { onData(bytes); }
+    void receive(const QByteArray& bytes)
+    {
+        receivedWhileGathering += gathering ? 1 : 0;
+        onData(bytes);
+    }
 
     QByteArrayList sent;
     QStringList log;
@@ -64,6 +69,9 @@ public:
     // The port map the port is opened through.
     QString dataFolder;
     int opens = 0;
+    // Whether bytes may gather now, and how many deliveries came meanwhile.
+    bool gathering = false;
+    int receivedWhileGathering = 0;
     std::function<void(const QByteArray&)> onSent;
 
 private:

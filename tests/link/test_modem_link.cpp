@@ -109,6 +109,9 @@ private slots:
         QVERIFY(!s.changePending());
         QVERIFY(m.air.isEmpty());
         QVERIFY(!m.commandMode);
+        // Answers are read as they come; once idle, radio traffic may gather.
+        QCOMPARE(f.port.receivedWhileGathering, 0);
+        QVERIFY(f.port.gathering);
     }
 
     void modemAt9600IsFoundOnTheRetry()
@@ -559,6 +562,8 @@ private slots:
         QVERIFY(f.idle());
         QVERIFY(f.view.errors.isEmpty());
         QVERIFY(m.air.isEmpty());
+        QCOMPARE(f.port.receivedWhileGathering, 0);
+        QVERIFY(f.port.gathering);
         const QHash<QString, QString> expected[] = {
             {},
             {{"CH", "D"}, {"PL", "0"}, {"BD", "3"}, {"EE", "1"}},

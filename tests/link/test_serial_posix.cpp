@@ -6,12 +6,15 @@
 #include "link/qt_serial_port.h"
 #include "link/serial_lock.h"
 #include "fake_link.h"
+#include "input_gathering_check.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -140,6 +143,20 @@ private slots:
         QVERIFY(port.isOpen());
         QCOMPARE(::write(pty.master, "OK\r", 3), 3);
         QTRY_COMPARE(received, QByteArray("OK\r"));
+        QCOMPARE(errors, 0);
+    }
+
+    void gathersInputWhileAsked()
+    {
+        Pty pty;
+        link::QtSerialPort port([&](int) { return pty.slave; });
+        int errors = 0;
+        port.onError = [&](const QString&) { ++errors; };
+        port.setComNumber(1);
+        port.open();
+        test::checkInputGathering(port, [&](const char* bytes) {
+            QCOMPARE(::write(pty.master, bytes, strlen(bytes)), ssize_t(strlen(bytes)));
+        });
         QCOMPARE(errors, 0);
     }
 

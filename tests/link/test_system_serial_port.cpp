@@ -4,6 +4,8 @@
 
 #include "link/system_serial_port.h"
 
+#include "input_gathering_check.h"
+
 #include <QTest>
 #include <QThread>
 
@@ -113,6 +115,14 @@ private slots:
         QCOMPARE(f.received, QByteArray());
         f.send("OK\r");
         QTRY_COMPARE(f.received, QByteArray("OK\r"));
+    }
+
+    void gathersInputWhileAsked()
+    {
+        PortFixture f;
+        f.port.open();
+        test::checkInputGathering(f.port, [&](const char* bytes) { f.send(bytes); });
+        QVERIFY(f.errors.isEmpty());
     }
 
     void nothingArrivesAfterClose()

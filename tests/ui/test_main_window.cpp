@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -266,6 +267,54 @@ private slots:
         window->appendTrace(QString());
         window->appendTrace(QStringLiteral("end"));
         QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("one\ntwo\nabc\n\nend\n"));
+    }
+
+    // The lines of a batch (one delivery from the modem) enter in one edit
+    // when it ends, exactly as the same lines one by one would.
+    void batchedLinesReadAsSingleOnes_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("after the empty line")
+            << "\n" << QStringList{"Enter AT mode\r", "OK", "one\r\ntwo", "", "a\rb\nc", "end\r\n", "x"};
+        QTest::newRow("after typed text without a line break") << "note" << QStringList{"A", "", "B\r\n", "C"};
+        QTest::newRow("into an empty trace") << "" << QStringList{"", "", "Read parameters.."};
+    }
+    void batchedLinesReadAsSingleOnes()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, lines);
+        QPlainTextEdit* memo = window->TraceMemo;
+        memo->setPlainText(start);
+        for (const QString& line : lines)
+            window->appendTrace(line);
+        const QString expected = memo->toPlainText();
+        const int blocks = memo->document()->blockCount();
+
+        memo->setPlainText(start);
+        {
+            const TfrmMain::TraceBatch batch(*window);
+            const TfrmMain::TraceBatch nested(*window);
+            for (const QString& line : lines)
+                window->appendTrace(line);
+            QCOMPARE(memo->toPlainText(), start);
+        }
+        QCOMPARE(memo->toPlainText(), expected);
+        QCOMPARE(memo->document()->blockCount(), blocks);
+    }
+
+    // A message box amid a batch does not hide its lines: they are written
+    // when its event loop waits.
+    void batchedLinesShowWhenAnEventLoopWaits()
+    {
+        window->ClearButtonClick();
+        const TfrmMain::TraceBatch batch(*window);
+        window->appendTrace(QStringLiteral("OK\r"));
+        QCOMPARE(window->TraceMemo->toPlainText(), QString());
+        QEventLoop box;
+        QTimer::singleShot(10, &box, &QEventLoop::quit);
+        box.exec();
+        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("OK\n"));
     }
 
     // A long session or a streaming modem: the trace keeps its last lines
