@@ -99,6 +99,8 @@ constexpr char8_t kTable[] =
     u8"IDS_234\001The network key file %1 is not a regular file. Channels other than C need it; nothing was sent to the modem.\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\r\n"
     u8"IDS_235\001The network key file %1 is larger than %2 bytes, so it was not read. Nothing was sent to the modem.\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\r\n"
     u8"IDS_236\001The network key file %1 could not be read (%2). Nothing was sent to the modem.\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\r\n"
+    u8"IDS_245\001Trace of commands and replies\001Tracering van opdrachten en antwoorden\001Trace des commandes et des réponses\001Nachverfolgung der Befehle und Antworten\001Rastro de comandos y respuestas\001Traccia di comandi e risposte\001Trag naredbi i odgovora\001Komutların ve yanıtların izi\001Spor af kommandoer og svar\001Spårning av kommandon och svar\001Трассировка команд и ответов\001Log poleceń i odpowiedzi\001命令与应答跟踪\001Spor av kommandoer og svar\001Traça d'ordres i respostes\001Parancsok és válaszok naplója\001Трасування команд і відповідей\001\r\n"
+    u8"IDS_246\001Toolbar\001Werkbalk\001Barre d'outils\001Symbolleiste\001Barra de herramientas\001Barra degli strumenti\001Alatna traka\001Araç çubuğu\001Værktøjslinje\001Verktygsfält\001Панель инструментов\001Pasek narzędzi\001工具栏\001Verktøylinje\001Barra d'eines\001Eszköztár\001Панель інструментів\001\r\n"
     u8"stOtherStrings_Unicode\r\n"
     u8"SpTBXToolbar1.ChevronHint\001More Buttons|\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\r\n"
     u8"stLocales_Unicode\r\n"

@@ -185,6 +185,7 @@ void TfrmMain::FormCreate()
     if (CurrentLanguage == 0)
         InitialiseLanguage();
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
+    nameControls();
 
     const QList<i18n::LanguageItemState> states = i18n::startupLanguageItemStates(LanguageMask, CurrentLanguage);
     for (int n = 1; n <= 17 && n <= LanguageMask.size(); ++n) {
@@ -273,6 +274,7 @@ void TfrmMain::Lang1Click(QAction* item)
 {
     CurrentLanguage = item->property("Tag").toInt();
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
+    nameControls();
     item->setChecked(true);
     HelpFile = help::menuHelpFile(ExeFolder, CurrentLanguage);
 }
