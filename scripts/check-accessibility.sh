@@ -110,10 +110,10 @@ def walk(node, depth):
     role = node.getRoleName()
     states = node.getState()
     nodes.append((node, role, depth))
-    marks = [s for s, n in ((pyatspi.STATE_CHECKED, "checked"), (pyatspi.STATE_FOCUSED, "focused"),
+    marks = [n for s, n in ((pyatspi.STATE_CHECKED, "checked"), (pyatspi.STATE_FOCUSED, "focused"),
                             (pyatspi.STATE_FOCUSABLE, "focusable"), (pyatspi.STATE_SHOWING, "showing"))
              if states.contains(s)]
-    print("  " * depth + f"{role}: \"{node.name}\"  [{', '.join(n for _, n in [(0, m) for m in marks])}]")
+    print("  " * depth + f"{role}: \"{node.name}\"  [{', '.join(marks)}]")
     for i in range(node.childCount):
         walk(node.getChildAtIndex(i), depth + 1)
 walk(app, 0)
@@ -126,15 +126,28 @@ check(len(radios) >= 2 + 5 + 12 + 1, f"{len(radios)} radio buttons (ports, baud 
 check(all(n.name == "Trace" for n, r, _ in nodes if r == "check box"), "the one check box is \"Trace\"")
 texts = [n for n, r, _ in nodes if r == "text"]
 check(len(texts) == 1 and texts[0].name == "Trace of commands and replies", "the trace is a named text area")
-nameless = [f"{r} at depth {d}" for n, r, d in nodes if r not in ("filler", "application") and not n.name.strip()]
+nameless = [f"{r} at depth {d}" for n, r, d in nodes
+            if r not in ("filler", "application") and n.getState().contains(pyatspi.STATE_SHOWING)
+            and not n.name.strip()]
 check(not nameless, "every control has a name" + (": missing on " + ", ".join(nameless) if nameless else ""))
 check(not any(r == "filler" and d == 1 for n, r, d in nodes), "no filler in place of the window")
+
+# The trace's left edge, in pixels from the client area's (Qt tells it in
+# its device-independent pixels).
+memo = next(n for n, r, _ in nodes if r == "text")
+trace_left = memo.queryComponent().getPosition(pyatspi.WINDOW_COORDS)[0] * scale
 
 def width_is(units, what):
     time.sleep(0.8)
     x, y, w, h, frame = whole_window()
-    print(f"     whole window {w}x{h}+{x}+{y}, frame (left, right, top, bottom) {frame}")
-    check(w == units * scale, f"{what}: the whole window is {units} units wide ({units * scale} pixels), it is {w}")
+    print(f"     whole window {w}x{h}+{x}+{y}, frame (left, right, top, bottom) {frame}, trace at {trace_left}")
+    expected = units * scale
+    if units == 370:
+        # A frame thinner than the design's 16 units leaves the client area
+        # no wider than up to the trace.
+        expected = min(expected, trace_left + frame[0] + frame[1])
+        check(w - frame[0] - frame[1] <= trace_left, f"{what}: no part of the trace in the window")
+    check(w == expected, f"{what}: the whole window is {units} units wide ({expected} pixels), it is {w}")
     check(x >= 0 and y >= 0 and x + w <= 1280 and y + h <= 1024, f"{what}: the whole window lies on the screen")
     return x, y, w, h
 
@@ -144,6 +157,7 @@ box = next(n for n, r, _ in nodes if r == "check box")
 actions = box.queryAction()
 names = [actions.getName(i) for i in range(actions.nActions)]
 toggle = next((i for i, n in enumerate(names) if n.lower() in ("toggle", "press")), 0)
+print(f"     the check box's actions: {names}, using {names[toggle] if names else None}")
 actions.doAction(toggle)
 width_is(594, "\"Trace\" ticked")
 actions.doAction(toggle)

@@ -127,7 +127,9 @@ TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
 
     // The events of this window's own controls; the handlers of the modem
     // dialogue, the language menu and the help are wired beside them.
-    connect(TraceCheckbox, &QCheckBox::clicked, this, &TfrmMain::TraceCheckboxClick);
+    // Any change of the mark, as the class library's OnClick: also one made
+    // by assistive technology's "toggle", which is no click.
+    connect(TraceCheckbox, &QCheckBox::toggled, this, &TfrmMain::TraceCheckboxClick);
     connect(ClearButton, &QPushButton::clicked, this, &TfrmMain::ClearButtonClick);
     wireEvents();
 }

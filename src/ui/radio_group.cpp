@@ -280,6 +280,12 @@ bool RadioGroup::event(QEvent* e)
             setFocus(Qt::ShortcutFocusReason);
         return true;
     }
+    // QGroupBox takes Space for a check box in its caption, which this group
+    // has not: Space is the key that picks the item with the focus.
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return e->isAccepted();
+    }
     return QGroupBox::event(e);
 }
 

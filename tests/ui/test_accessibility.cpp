@@ -183,11 +183,28 @@ private slots:
             return items;
         };
         QCOMPARE(focused(), QList<int>{0});
+        // Space picks the item with the focus, the first while none is selected.
+        QTest::keyClick(channels, Qt::Key_Space);
+        QCOMPARE(channels->model().itemIndex(), 0);
         QTest::keyClick(channels, Qt::Key_Down);
         QCOMPARE(focused(), QList<int>{1});
         QCOMPARE(channels->model().itemIndex(), 1);
         window->BaudRates->setFocus(Qt::TabFocusReason);
         QCOMPARE(focused(), QList<int>{});
+    }
+
+    // A screen reader's "toggle" is no click, and still shows the trace.
+    void traceCheckBoxToggledByAssistiveTechnology()
+    {
+        const int narrow = window->width();
+        QAccessibleActionInterface* actions = accessible(named("TraceCheckbox"))->actionInterface();
+        QVERIFY(actions);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(window->ShowTrace);
+        QVERIFY(window->width() > narrow);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!window->ShowTrace);
+        QCOMPARE(window->width(), narrow);
     }
 
     void everyControlIsNamed()
