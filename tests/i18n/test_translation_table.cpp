@@ -49,7 +49,7 @@ private slots:
         // The strings section holds the 15 original messages and the 27 that
         // this program added (IDS_201 to IDS_215 in every language, IDS_216 to
         // IDS_220 and IDS_230 to IDS_236 in English only).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 42, 1, 0, 0, 0};
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 44, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -95,7 +95,7 @@ private slots:
                               "IDS_203", "IDS_204", "IDS_205", "IDS_206", "IDS_207", "IDS_208", "IDS_209", "IDS_210",
                               "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
                               "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233",
-                              "IDS_234", "IDS_235", "IDS_236"}));
+                              "IDS_234", "IDS_235", "IDS_236", "IDS_245", "IDS_246"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }
