@@ -203,6 +203,7 @@ void TfrmMain::FormCreate()
     if (CurrentLanguage == 0)
         InitialiseLanguage();
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
+    nameControls();
     // Told once the user's language is active, not in the first language.
     if (loaded.failed())
         Messages.error(i18n::unusableTranslationFileMessage(loaded.error, translationFile,
@@ -292,6 +293,7 @@ void TfrmMain::Lang1Click(QAction* item)
 {
     CurrentLanguage = item->property("Tag").toInt();
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
+    nameControls();
     item->setChecked(true);
     HelpFile = help::menuHelpFile(ExeFolder, CurrentLanguage);
 }

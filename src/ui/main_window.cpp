@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "ui/dpi.h"
+#include "ui/window_placement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -126,10 +127,14 @@ TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
     QWidget* tabOrder[] = {COMPorts, BaudRates, PowerLevels, Channels, TraceMemo, TraceCheckbox, ClearButton};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    traceControls_ = {{{TraceMemo, TraceMemo->focusPolicy()}, {ClearButton, ClearButton->focusPolicy()}}};
+    nameControls();
 
     // The events of this window's own controls; the handlers of the modem
     // dialogue, the language menu and the help are wired beside them.
-    connect(TraceCheckbox, &QCheckBox::clicked, this, &TfrmMain::TraceCheckboxClick);
+    // Any change of the mark, as the class library's OnClick: also one made
+    // by assistive technology's "toggle", which is no click.
+    connect(TraceCheckbox, &QCheckBox::toggled, this, &TfrmMain::TraceCheckboxClick);
     connect(ClearButton, &QPushButton::clicked, this, &TfrmMain::ClearButtonClick);
     wireEvents();
 }
@@ -258,6 +263,8 @@ void TfrmMain::loadIcons()
 // pixels; zero where it is not known before the window is shown.
 QMargins TfrmMain::windowFrame()
 {
+    if (windowFrameSource)
+        return windowFrameSource();
     winId();
     return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }
@@ -270,21 +277,70 @@ void TfrmMain::setWholeWidth(int devicePixels)
     const QScreen* monitor = screen();
     const qreal ratio = monitor ? monitor->devicePixelRatio() : 1.0;
     const QMargins frame = windowFrame();
-    const int whole = qRound(devicePixels / ratio);
-    resize(std::max(1, whole - frame.left() - frame.right()), height());
+    int client = std::max(1, qRound(devicePixels / ratio) - frame.left() - frame.right());
+    // A frame thinner than the design's 16 units (or none) must not bring
+    // the trace's left edge into the narrow window.
+    if (!ShowTrace)
+        client = std::min(client, TraceMemo->x());
+    resize(client, height());
+    // Widened near the right edge of the screen (a high scale, a small
+    // screen), the window moves left as far as it must to stay on it.
+    const QRect free = monitor ? monitor->availableGeometry() : QRect();
+    const int whole = client + frame.left() + frame.right();
+    if (isVisible() && !free.isEmpty() && pos().x() + whole > free.right() + 1)
+        move(std::max(free.left(), free.right() + 1 - whole), pos().y());
+    ruleWholeWidth_ = devicePixels;
+    ruleClientWidth_ = client;
+    sizedForFrame_ = frame;
     // A hidden window gets its resize event only when shown.
     fitDock();
+    keepFocusInView();
 }
 
+// Centred on the screen, within the area the desktop's panels leave free:
+// smaller than the design where the screen is too small for it at its scale.
 void TfrmMain::centreOnScreen()
 {
     const QScreen* monitor = screen();
     if (!monitor)
         return;
     const QMargins frame = windowFrame();
-    const QSize whole = size().grownBy(frame);
-    const QRect area = monitor->geometry();
-    move(area.x() + (area.width() - whole.width()) / 2, area.y() + (area.height() - whole.height()) / 2);
+    const QRect whole = openingFrame(size().grownBy(frame), monitor->geometry(), monitor->availableGeometry());
+    const QSize client = whole.size().shrunkBy(frame);
+    if (client != size())
+        resize(client);
+    move(whole.topLeft());
+    placedWithoutFrame_ = frame.isNull();
+}
+
+// The window system may tell the frame only after the window is shown (X11
+// once a window manager has framed it): the width rule and the first placement
+// count it once it is known. A width the user has set by hand stays.
+void TfrmMain::followFrame()
+{
+    const QMargins frame = windowFrame();
+    if (frame == sizedForFrame_)
+        return;
+    const bool widthByRule = width() == ruleClientWidth_;
+    sizedForFrame_ = frame;
+    if (widthByRule)
+        setWholeWidth(ruleWholeWidth_);
+    if (placedWithoutFrame_ && !frame.isNull())
+        centreOnScreen();
+}
+
+// A control out of view is out of the tab order too, so that the focus never
+// goes where it cannot be seen; it is back once the window shows it.
+void TfrmMain::keepFocusInView()
+{
+    for (const auto& [control, policy] : traceControls_) {
+        if (!control)
+            continue;
+        const bool inView = control->geometry().center().x() < width();
+        control->setFocusPolicy(inView ? policy : Qt::NoFocus);
+        if (!inView && control->hasFocus())
+            TraceCheckbox->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmMain::setVisible(bool visible)
@@ -297,10 +353,20 @@ void TfrmMain::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
+bool TfrmMain::event(QEvent* e)
+{
+    const bool handled = QWidget::event(e);
+    if (isVisible()
+        && (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::WindowActivate))
+        followFrame();
+    return handled;
+}
+
 void TfrmMain::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     fitDock();
+    keepFocusInView();
 }
 
 // The dock is aligned to the top: it always spans the client width.

@@ -19,8 +19,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -67,6 +69,15 @@ public:
     void CheckFormSize();
     // The start-up step: ShowTrace off and the narrow width, check box untouched.
     void setNarrowAtStartup();
+    // The frame the window system puts around the client area, in
+    // device-independent pixels; zero while it has not told it (X11 tells it
+    // only once the window is mapped). Tests put a frame of their own.
+    std::function<QMargins()> windowFrameSource;
+
+    // Names the controls that show no text of their own (the trace, its check
+    // box, the toolbar) for assistive technology, in the active language;
+    // called again after every change of language.
+    void nameControls();
 
     void TraceCheckboxClick();
     void ClearButtonClick();
@@ -168,6 +179,7 @@ public:
     QString text(const char* key) const;
 
 protected:
+    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -179,6 +191,8 @@ private:
     void setWholeWidth(int devicePixels);
     QMargins windowFrame();
     void centreOnScreen();
+    void followFrame();
+    void keepFocusInView();
     void fitDock();
 
     void wireEvents();
@@ -194,6 +208,16 @@ private:
     QTimer traceFollow_;
     QStringList pendingTrace_;
     int traceBatches_ = 0;
+
+    // What the width rule last set, and the frame it counted.
+    int ruleWholeWidth_ = 0;
+    int ruleClientWidth_ = -1;
+    QMargins sizedForFrame_;
+    // Placed on the screen before the window system told the frame.
+    bool placedWithoutFrame_ = false;
+    // The controls beyond the narrow window's edge, with their focus policy
+    // for when they are in view.
+    std::array<std::pair<QWidget*, Qt::FocusPolicy>, 2> traceControls_{};
 
     IconFont icons_;
     bool iconsLoaded_ = false;

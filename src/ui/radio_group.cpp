@@ -1,7 +1,10 @@
 #include "ui/radio_group.h"
 
+#include "ui/access_key.h"
 #include "ui/dpi.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -27,6 +30,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    RadioGroup* owner() const { return group_; }
+
 protected:
     void nextCheckState() override {}
 
@@ -48,8 +53,63 @@ private:
     RadioGroup* group_;
 };
 
+// The item as assistive technology sees it. Qt names a button that is not
+// auto-exclusive a check box, yet the items are exclusive: the group checks
+// one or none. The item is focusable through its group and shows as focused
+// while the group shows the focus on it; "press" clicks it as the user would.
+class RadioGroup::ItemAccessible : public QAccessibleWidget {
+public:
+    explicit ItemAccessible(Button* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto* button = static_cast<const Button*>(widget());
+        s.checkable = true;
+        s.checked = button->isChecked();
+        s.focusable = true;
+        const RadioGroup* group = button->owner();
+        s.focused = group->hasFocus() && group->button(group->focusItem()) == button;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return withoutAccessKey(static_cast<const Button*>(widget())->text());
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && widget()->isEnabled())
+            static_cast<Button*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        if (action == pressAction())
+            return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+    static QAccessibleInterface* factory(const QString&, QObject* object)
+    {
+        auto* button = dynamic_cast<Button*>(object);
+        return button ? new ItemAccessible(button) : nullptr;
+    }
+};
+
 RadioGroup::RadioGroup(const QString& caption, QWidget* parent) : QGroupBox(caption, parent)
 {
+    static const bool itemsAccessible = [] {
+        QAccessible::installFactory(&ItemAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(itemsAccessible);
     setFocusPolicy(Qt::NoFocus);
     model_.onChanged = [this] { modelChanged(); };
 }
@@ -220,6 +280,12 @@ bool RadioGroup::event(QEvent* e)
             setFocus(Qt::ShortcutFocusReason);
         return true;
     }
+    // QGroupBox takes Space for a check box in its caption, which this group
+    // has not: Space is the key that picks the item with the focus.
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return e->isAccepted();
+    }
     return QGroupBox::event(e);
 }
 
@@ -261,12 +327,31 @@ void RadioGroup::keyPressEvent(QKeyEvent* e)
         return;
     }
     showSelection();
+    announceFocusItem();
 }
 
 void RadioGroup::focusInEvent(QFocusEvent* e)
 {
     QWidget::focusInEvent(e);
     showSelection();
+    announceFocusItem();
+}
+
+// The group holds the focus, the item shows it: a screen reader is told of the
+// item, after Qt has told it of the group.
+void RadioGroup::announceFocusItem()
+{
+    if (!QAccessible::isActive())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QRadioButton* item = hasFocus() ? button(focusItem()) : nullptr) {
+                QAccessibleEvent focus(item, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void RadioGroup::focusOutEvent(QFocusEvent* e)

@@ -22,6 +22,9 @@ namespace vandrel::ui {
 // the previous or next item; Space selects the focused item. A click anywhere
 // on a button's row selects it.
 //
+// To assistive technology the items are radio buttons, named by their texts,
+// and the item that shows the focus is the focused one.
+//
 // A caption wider than the group (a long translation) wraps onto more lines
 // inside the group's fixed size, above its frame, rather than being cut off.
 class RadioGroup : public QGroupBox {
@@ -50,6 +53,7 @@ protected:
 
 private:
     class Button;
+    class ItemAccessible;
 
     void modelChanged();
     void syncButtons();
@@ -59,6 +63,7 @@ private:
     int extraCaptionHeight() const;
     int captionWidth() const;
     void clickButton(int index);
+    void announceFocusItem();
 
     link::RadioGroupModel model_;
     std::vector<Button*> buttons_;

@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -45,6 +48,15 @@ const LanguageItem LanguageMenu[17] = {
     {8, u"T\u00fcrk\u00e7e"},
     {17, u"\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430"},
 };
+
+// The menu an item opens: its action's (Defaults.., Language..) or its own
+// (the chevron's).
+QMenu* menuOf(const QToolButton* button)
+{
+    if (QMenu* own = button->menu())
+        return own;
+    return button->defaultAction() ? button->defaultAction()->menu<QMenu*>() : nullptr;
+}
 
 // Catalan is the one language enabled before start-up reads the stored mask.
 constexpr int LanguageEnabledInDesign = 15;
@@ -122,6 +134,15 @@ Toolbar::Toolbar(QWidget* parent) : QWidget(parent), toolBar_(new QToolBar(this)
         button->setStyle(style);
 
     setChevronHint(QStringLiteral("More Buttons|"));
+
+    SpTBXRead->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
+    SpTBXSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SpTBXHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    auto* toItems = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    toItems->setContext(Qt::WindowShortcut);
+    connect(toItems, &QShortcut::activated, this, &Toolbar::focusFirstItem);
+    for (QToolButton* button : toolBar_->findChildren<QToolButton*>())
+        button->installEventFilter(this);
 }
 
 QAction* Toolbar::addItem(const char* name, const QString& caption, int imageIndex)
@@ -175,8 +196,11 @@ QToolButton* Toolbar::chevronButton() const
 void Toolbar::setChevronHint(const QString& hint)
 {
     chevronHint_ = hint;
-    if (QToolButton* chevron = chevronButton())
+    if (QToolButton* chevron = chevronButton()) {
         chevron->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+        // A screen reader names it by the hint too.
+        chevron->setAccessibleName(chevron->toolTip());
+    }
 }
 
 void Toolbar::setIcons(const std::function<QIcon(int imageIndex)>& iconOf)
@@ -186,6 +210,101 @@ void Toolbar::setIcons(const std::function<QIcon(int imageIndex)>& iconOf)
         if (index.isValid())
             action->setIcon(iconOf(index.toInt()));
     }
+}
+
+QList<QToolButton*> Toolbar::keyboardItems() const
+{
+    QList<QToolButton*> items;
+    for (QAction* action : toolBar_->actions()) {
+        auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action));
+        if (button && button->isVisible() && button->isEnabled())
+            items.append(button);
+    }
+    if (QToolButton* chevron = chevronButton(); chevron && chevron->isVisible() && chevron->isEnabled())
+        items.append(chevron);
+    return items;
+}
+
+void Toolbar::focusFirstItem()
+{
+    const QList<QToolButton*> items = keyboardItems();
+    if (items.isEmpty())
+        return;
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !items.contains(current))
+        focusBefore_ = current;
+    // The items take no focus of their own; shown by keyboard, it is drawn.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    items.first()->setFocus(Qt::ShortcutFocusReason);
+}
+
+bool Toolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (button && event->type() == QEvent::KeyPress && button->hasFocus()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            return false;
+        return itemKeyPress(button, key->key());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Toolbar::itemKeyPress(QToolButton* button, int key)
+{
+    const QList<QToolButton*> items = keyboardItems();
+    const qsizetype at = items.indexOf(button);
+    const auto focusItem = [&](qsizetype index) {
+        if (!items.isEmpty())
+            items.at((index + items.size()) % items.size())->setFocus(Qt::ShortcutFocusReason);
+    };
+    switch (key) {
+    case Qt::Key_Left: focusItem(at - 1); return true;
+    case Qt::Key_Right: focusItem(at + 1); return true;
+    case Qt::Key_Home: focusItem(0); return true;
+    case Qt::Key_End: focusItem(items.size() - 1); return true;
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: leaveItems(); return true;
+    case Qt::Key_Down:
+        if (menuOf(button))
+            carryOut(button);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: carryOut(button); return true;
+    default: return false;
+    }
+}
+
+// A menu opens and the focus stays on its item until a choice is made; any
+// other item first gives the focus back, so that a message it shows returns
+// the focus there.
+void Toolbar::carryOut(QToolButton* button)
+{
+    if (QMenu* menu = menuOf(button)) {
+        bool chosen = false;
+        const QMetaObject::Connection choice = connect(menu, &QMenu::triggered, this, [&chosen] { chosen = true; });
+        button->showMenu();
+        disconnect(choice);
+        if (chosen)
+            leaveItems();
+        return;
+    }
+    leaveItems();
+    button->click();
+}
+
+void Toolbar::leaveItems()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !toolBar_->isAncestorOf(focused))
+        return;
+    if (focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::ShortcutFocusReason);
+    else
+        focused->clearFocus();
+    focusBefore_ = nullptr;
 }
 
 void Toolbar::resizeEvent(QResizeEvent* e)

@@ -1,6 +1,8 @@
 // The toolbar dock along the top of the main window, with its items and menus.
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,14 @@ namespace vandrel::ui {
 // after their components, so handlers connect to their triggered() signal.
 // An "&" in a caption, set now or later, makes an access key on the toolbar as
 // in the menus.
+//
+// The toolbar is no stop in the tab order; the keyboard reaches it as a menu
+// bar: F10 puts the focus on its first item, Left and Right (Home, End) move
+// along the items in view, Return, Enter or Space carries out an item (Down
+// too opens a menu), and Escape or Tab goes back to the control that had the
+// focus. Carrying out an item goes back there too, so that the next key acts
+// where the user was. Read, Save and Help also have keys of their own (Ctrl+R
+// or F5, Ctrl+S, F1). A focused item shows raised and framed.
 class Toolbar : public QWidget {
     Q_OBJECT
 public:
@@ -50,18 +60,30 @@ public:
     // Gives every item that has an image its icon, by image index.
     void setIcons(const std::function<QIcon(int imageIndex)>& iconOf);
 
+    // The item buttons in view that can be carried out, the chevron last when
+    // it shows.
+    QList<QToolButton*> keyboardItems() const;
+    // F10: the focus to the first item, remembering where it was.
+    void focusFirstItem();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* addItem(const char* name, const QString& caption, int imageIndex);
     QAction* addSubmenu(const char* name, const QString& caption, int imageIndex, QMenu** menu);
     void showAccessKey(QAction* action);
+    bool itemKeyPress(QToolButton* button, int key);
+    void carryOut(QToolButton* button);
+    void leaveItems();
 
     QToolBar* toolBar_;
     QActionGroup* languageGroup_;
     QAction* languageItems_[17] = {};
     QString chevronHint_;
+    // The control that had the focus before F10.
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace vandrel::ui

@@ -49,14 +49,19 @@ void ToolbarStyle::drawComplexControl(ComplexControl control, const QStyleOption
                                       const QWidget* widget) const
 {
     const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-    if (control == CC_ToolButton && button && (button->features & QStyleOptionToolButton::HasMenu)
-        && !(button->features & QStyleOptionToolButton::MenuButtonPopup)) {
-        QStyleOptionToolButton withoutMark = *button;
-        withoutMark.features &= ~QStyleOptionToolButton::HasMenu;
-        QProxyStyle::drawComplexControl(control, &withoutMark, painter, widget);
+    if (control != CC_ToolButton || !button) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    QStyleOptionToolButton shown = *button;
+    if ((button->features & QStyleOptionToolButton::HasMenu)
+        && !(button->features & QStyleOptionToolButton::MenuButtonPopup))
+        shown.features &= ~QStyleOptionToolButton::HasMenu;
+    // The items take the focus only from the keyboard; a flat button with a
+    // thin focus frame is easily missed, a raised one is not.
+    if (button->state & State_HasFocus)
+        shown.state |= State_Raised | State_MouseOver | State_KeyboardFocusChange;
+    QProxyStyle::drawComplexControl(control, &shown, painter, widget);
 }
 
 } // namespace vandrel::ui

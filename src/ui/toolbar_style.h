@@ -13,7 +13,8 @@ namespace vandrel::ui {
 //   two spaces' width more that Qt gives it, so that all six items fit the
 //   narrow window in the languages with long captions;
 // - no drop-down mark on the two menu items, whose captions end in ".."
-//   already: in the narrow button the mark would sit on the caption.
+//   already: in the narrow button the mark would sit on the caption;
+// - an item with the keyboard focus drawn raised, with its focus frame.
 class ToolbarStyle : public QProxyStyle {
     Q_OBJECT
 public:

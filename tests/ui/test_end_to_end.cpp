@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -248,6 +249,7 @@ private slots:
         QCOMPARE(w->link().state().powerLevel, 1);
     }
 
+    void keyboardAlone();
     void radioTraffic_data();
     void radioTraffic();
     void refusalThenSaveAgain();
@@ -280,6 +282,68 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 };
+
+// The main job by keyboard alone: the ports reached and one picked, a read, a
+// group changed, a save; at every key the focus is on a control in view.
+void TestEndToEnd::keyboardAlone()
+{
+    auto sim = startSim({"--baud-code", "4", "--channel", "C", "--power", "4"});
+    QVERIFY(sim->ready());
+    startWindow();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const auto press = [this](Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : w.get(), key);
+        focused = QApplication::focusWidget();
+        QVERIFY2(focused, "the focus is somewhere");
+        QVERIFY2(focused->isVisible()
+                     && w->rect().contains(QRect(focused->mapTo(w.get(), QPoint()), focused->size()).center()),
+                 qPrintable(focused->objectName()));
+        if (auto* group = qobject_cast<RadioGroup*>(focused))
+            QVERIFY(group->button(group->focusItem()));
+    };
+    const auto pressUntil = [&](Qt::Key key, QWidget* target) {
+        for (int i = 0; i < 10 && QApplication::focusWidget() != target; ++i)
+            press(key);
+        return QApplication::focusWidget() == target;
+    };
+    const auto toolbarItem = [this](QAction* action) { return w->SpTBXDock1->toolBar()->widgetForAction(action); };
+    const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
+
+    QVERIFY(pressUntil(Qt::Key_Tab, w->COMPorts));
+    // Nothing selected yet: the focus shows on the first item; Down selects
+    // the next one, Space the one with the focus.
+    const int port = w->COMPorts->model().items().indexOf("1");
+    QVERIFY(port >= 0);
+    for (int i = 0; i < port; ++i)
+        press(Qt::Key_Down);
+    if (port == 0)
+        press(Qt::Key_Space);
+    QCOMPARE(w->COMPorts->model().itemIndex(), port);
+    QVERIFY(QTest::qWaitFor([&] { return reads() == 1 && idle(); }, kWaitMs));
+    QCOMPARE(w->PowerLevels->model().itemIndex(), 4);
+
+    userPause();
+    press(Qt::Key_F10);
+    QVERIFY(pressUntil(Qt::Key_Right, toolbarItem(w->SpTBXDock1->SpTBXRead)));
+    press(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->COMPorts);
+    QVERIFY(QTest::qWaitFor([&] { return reads() == 2 && idle(); }, kWaitMs));
+
+    QVERIFY(pressUntil(Qt::Key_Tab, w->PowerLevels));
+    press(Qt::Key_Up);
+    QCOMPARE(w->PowerLevels->model().itemIndex(), 3);
+    userPause();
+    press(Qt::Key_F10);
+    QVERIFY(pressUntil(Qt::Key_Right, toolbarItem(w->SpTBXDock1->SpTBXSave)));
+    press(Qt::Key_Return);
+    QVERIFY(saved());
+    QVERIFY(readAll(data + "modem.ini").contains("PL=3\n"));
+    QCOMPARE(QApplication::focusWidget(), w->PowerLevels);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    nothingOnTheAir();
+}
 
 // Radio traffic from the other stations all the while the modem is in
 // transparent mode: every sequence ends with the right values stored and

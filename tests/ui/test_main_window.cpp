@@ -1,3 +1,4 @@
+#include "ui/bundled_icons.h"
 #include "ui/dpi.h"
 #include "ui/main_window.h"
 
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,16 +24,9 @@
 #include <memory>
 
 using namespace vandrel::ui;
+using vandrel::ui::test::bundledIcons;
 
 namespace {
-
-// The icons are no concern of these tests; the bundled copy draws them.
-IconFontSources bundledIcons()
-{
-    IconFontSources sources = IconFontSources::standard();
-    sources.installed = [](const QString&) { return QRawFont(); };
-    return sources;
-}
 
 QStringList objectNames(const QList<QAction*>& actions)
 {
@@ -52,10 +47,16 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TfrmMain> window;
+    // The frame the window system tells, as Windows draws it: 8 units on
+    // each side and a title bar (the offscreen platform draws none).
+    QMargins frame;
 
     int units(int design) const { return MulDiv(design, window->logicalDpiY(), DesignPixelsPerInch); }
+    QMargins designFrame() const { return QMargins(units(8), units(31), units(8), units(8)); }
+    // The whole window, frame included: Qt places a window by its frame.
+    QRect wholeWindow() const { return QRect(window->pos(), window->size().grownBy(frame)); }
     // Width of the whole window, frame included, in device pixels.
-    int wholeWidth() const { return qRound(window->frameGeometry().width() * window->devicePixelRatioF()); }
+    int wholeWidth() const { return qRound(wholeWindow().width() * window->devicePixelRatioF()); }
     void showActive()
     {
         window->show();
@@ -67,6 +68,8 @@ private slots:
     void init()
     {
         window = std::make_unique<TfrmMain>(bundledIcons());
+        frame = designFrame();
+        window->windowFrameSource = [this] { return frame; };
         window->setNarrowAtStartup();
     }
     void cleanup() { window.reset(); }
@@ -137,20 +140,45 @@ private slots:
         QCOMPARE(window->TestingTimer.interval(), 1200);
     }
 
-    // In the narrow window the trace and the erase button are out of view,
-    // yet the tab key still reaches them.
+    // The tab key goes round the controls in view: in the narrow window the
+    // trace and the erase button are beyond its edge, and the focus never goes
+    // where it cannot be seen.
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QStringList>("chain");
+        QTest::newRow("narrow") << false
+                                << QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceCheckbox",
+                                               "COMPorts"};
+        QTest::newRow("wide") << true
+                              << QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceMemo",
+                                             "TraceCheckbox", "ClearButton", "COMPorts"};
+    }
     void tabOrder()
     {
+        QFETCH(bool, wide);
+        QFETCH(QStringList, chain);
         window->COMPorts->model().setItems({"COM1", "COM3"});
         showActive();
+        if (wide)
+            QTest::mouseClick(window->TraceCheckbox, Qt::LeftButton);
         window->COMPorts->setFocus();
         QStringList visited;
-        for (int i = 0; i < 8; ++i) {
-            visited << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (qsizetype i = 0; i < chain.size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            visited << focused->objectName();
+            QVERIFY2(window->rect().contains(focused->geometry().center()), qPrintable(focused->objectName()));
+            QTest::keyClick(focused, Qt::Key_Tab);
         }
-        QCOMPARE(visited, (QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceMemo",
-                                       "TraceCheckbox", "ClearButton", "COMPorts"}));
+        QCOMPARE(visited, chain);
+
+        // The trace had the focus when the window turned narrow: it goes to
+        // the check box that brings the trace back.
+        if (wide) {
+            window->TraceMemo->setFocus();
+            window->TraceCheckbox->click();
+            QCOMPARE(QApplication::focusWidget(), window->TraceCheckbox);
+        }
     }
 
     void startsNarrowAndCentred()
@@ -160,11 +188,79 @@ private slots:
         QVERIFY(!window->ShowTrace);
         QCOMPARE(wholeWidth(), window->ScaleDimension(370));
         const QRect screen = window->screen()->geometry();
-        const QRect frame = window->frameGeometry();
-        QVERIFY(std::abs(frame.center().x() - screen.center().x()) <= 1);
-        QVERIFY(std::abs(frame.center().y() - screen.center().y()) <= 1);
+        const QRect whole = wholeWindow();
+        QVERIFY(std::abs(whole.center().x() - screen.center().x()) <= 1);
+        QVERIFY(std::abs(whole.center().y() - screen.center().y()) <= 1);
         // The height is the design's client height.
         QCOMPARE(window->height(), units(539));
+    }
+
+    // The widths are those of the whole window on every path, whenever the
+    // window system tells the frame (Windows before the window shows, X11
+    // only once it is mapped); a frame thinner than the design's, or none,
+    // never lets the trace show in the narrow window.
+    void widthOnEveryPath_data()
+    {
+        QTest::addColumn<int>("frameWidth");
+        QTest::addColumn<bool>("toldAfterShow");
+        QTest::newRow("design frame, told before") << 8 << false;
+        QTest::newRow("design frame, told after") << 8 << true;
+        QTest::newRow("thin frame, told after") << 1 << true;
+        QTest::newRow("no frame") << 0 << false;
+    }
+    void widthOnEveryPath()
+    {
+        QFETCH(int, frameWidth);
+        QFETCH(bool, toldAfterShow);
+        const int side = units(frameWidth);
+        const QMargins told(side, side > 0 ? units(31) : 0, side, side);
+        frame = toldAfterShow ? QMargins() : told;
+        window->setNarrowAtStartup();
+        showActive();
+        if (toldAfterShow) {
+            QVERIFY(window->width() <= window->TraceMemo->x());
+            frame = told;
+            QMoveEvent moved(window->pos(), window->pos());
+            QApplication::sendEvent(window.get(), &moved);
+        }
+        const qreal ratio = window->devicePixelRatioF();
+        const int narrow = std::min(window->ScaleDimension(370),
+                                    qRound((window->TraceMemo->x() + 2 * side) * ratio));
+        const auto narrowAsRuled = [&] {
+            QCOMPARE(wholeWidth(), narrow);
+            QVERIFY(window->width() <= window->TraceMemo->x());
+        };
+        narrowAsRuled();
+        // Told late, the frame also moves the window to the place it should
+        // have had: inside the free area, centred where it fits.
+        const QRect free = window->screen()->availableGeometry();
+        QVERIFY(free.contains(wholeWindow()));
+        if (wholeWindow().height() < free.height())
+            QVERIFY(std::abs(wholeWindow().center().y() - window->screen()->geometry().center().y()) <= 1);
+
+        QTest::mouseClick(window->TraceCheckbox, Qt::LeftButton);
+        QCOMPARE(wholeWidth(), window->ScaleDimension(594));
+        QTest::mouseClick(window->TraceCheckbox, Qt::LeftButton);
+        narrowAsRuled();
+    }
+
+    // At any scale the whole window opens inside the screen's free area: as
+    // high as the design where that fits, else as high as the area.
+    void opensInsideTheFreeArea()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QRect free = window->screen()->availableGeometry();
+        QVERIFY2(free.contains(wholeWindow()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                              .arg(wholeWindow().x())
+                                                              .arg(wholeWindow().y())
+                                                              .arg(wholeWindow().width())
+                                                              .arg(wholeWindow().height())));
+        if (units(539) + frame.top() + frame.bottom() <= free.height())
+            QCOMPARE(window->height(), units(539));
+        else
+            QCOMPARE(wholeWindow().height(), free.height());
+        QCOMPARE(wholeWidth(), window->ScaleDimension(370));
     }
 
     void checkBoxSwitchesTheWidth()
@@ -178,7 +274,12 @@ private slots:
         QTest::mouseClick(check, Qt::LeftButton);
         QVERIFY(window->ShowTrace);
         QCOMPARE(wholeWidth(), window->ScaleDimension(594));
-        QCOMPARE(window->pos(), topLeft);
+        // It grows to the right, and moves left only as far as it must to
+        // stay on the screen.
+        const QRect free = window->screen()->availableGeometry();
+        QCOMPARE(window->pos().y(), topLeft.y());
+        QCOMPARE(window->pos().x(),
+                 std::max(free.left(), std::min(topLeft.x(), free.right() + 1 - wholeWindow().width())));
         QCOMPARE(window->height(), height);
         // The dock stays as wide as the client area.
         QCOMPARE(window->SpTBXDock1->geometry(), QRect(0, 0, window->width(), units(49)));
@@ -191,6 +292,7 @@ private slots:
         QTest::mouseClick(check, Qt::LeftButton);
         QTest::mouseClick(check, Qt::LeftButton);
         QCOMPARE(wholeWidth(), narrow);
+        QCOMPARE(window->height(), height);
     }
 
     // Run once as is and once each with QT_SCALE_FACTOR and QT_FONT_DPI

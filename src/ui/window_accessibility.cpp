@@ -1,0 +1,44 @@
+// The main window to assistive technology: a frame named by its title, and
+// names for the controls that show no text of their own.
+
+#include "ui/main_window.h"
+
+#include "ui/access_key.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolBar>
+
+namespace vandrel::ui {
+
+namespace {
+
+// Qt takes a top-level widget for a mere client area (a "filler" to AT-SPI);
+// the main window is the application's frame, and QAccessibleWidget names a
+// window by its title.
+QAccessibleInterface* windowAccessible(const QString&, QObject* object)
+{
+    auto* window = qobject_cast<TfrmMain*>(object);
+    return window ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
+} // namespace
+
+void TfrmMain::nameControls()
+{
+    // Once, and after the application's own factories, which it precedes.
+    static const bool windowIsFrame = [] {
+        QAccessible::installFactory(&windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(windowIsFrame);
+    // The check box reads as one with the label beside it.
+    TraceCheckbox->setAccessibleName(withoutAccessKey(TraceLabel->text()));
+    TraceMemo->setAccessibleName(text("IDS_245"));
+    SpTBXDock1->toolBar()->setAccessibleName(text("IDS_246"));
+}
+
+} // namespace vandrel::ui
