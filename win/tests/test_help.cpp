@@ -12,7 +12,7 @@ WIN_TEST(help_launch_of_missing_program)
     const std::u8string name = missing.u8string();
     const vandrel::help::PlatformStartResult result =
         vandrel::help::platformStartHelp(std::string(name.begin(), name.end()), 0);
-    CHECK(!result.started);
-    // SE_ERR_FNF (2): the shell says why, and the launcher passes it on.
-    CHECK_EQ(result.error, std::string("the shell reported error 2"));
+    // SE_ERR_FNF (2): the shell says the file is not there.
+    CHECK(result.outcome == vandrel::help::PlatformStartResult::Outcome::Missing);
+    CHECK(result.error.empty());
 }
