@@ -27,6 +27,19 @@ private:
         }
     }
 
+    // Whether the file system takes "Ua" and "UA" for one name, as Windows'
+    // does: then the Ukrainian programs of start-up and menu are one file.
+    bool namesIgnoreCase() const
+    {
+        QFile probe(program(QStringLiteral("Ua")));
+        if (!probe.open(QIODevice::WriteOnly))
+            return false;
+        probe.close();
+        const bool same = QFileInfo::exists(program(QStringLiteral("UA")));
+        probe.remove();
+        return same;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -64,8 +77,10 @@ private slots:
         QTest::newRow("Swedish, only SE") << QStringList{"SE"} << 10 << "SE" << "";
         QTest::newRow("Ukrainian, only Russian") << QStringList{"RU"} << 17 << "RU" << "RU";
         QTest::newRow("Ukrainian, neither") << QStringList{"DE"} << 17 << "" << "";
-        QTest::newRow("Ukrainian at start-up") << QStringList{"Ua", "RU"} << 17 << "Ua" << "RU";
-        QTest::newRow("Ukrainian from the menu") << QStringList{"UA", "RU"} << 17 << "RU" << "UA";
+        // Where case does not tell names apart, one Ukrainian program serves both.
+        const bool oneUkrainian = namesIgnoreCase();
+        QTest::newRow("Ukrainian at start-up") << QStringList{"Ua", "RU"} << 17 << "Ua" << (oneUkrainian ? "UA" : "RU");
+        QTest::newRow("Ukrainian from the menu") << QStringList{"UA", "RU"} << 17 << (oneUkrainian ? "Ua" : "RU") << "UA";
         QTest::newRow("Russian has no fallback") << QStringList{"UA"} << 11 << "" << "";
         QTest::newRow("Danish is DK") << QStringList{"DK", "DA"} << 9 << "DK" << "DK";
         QTest::newRow("English, German there") << QStringList{"DE"} << 1 << "" << "";
