@@ -83,13 +83,14 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         };
-        if (kind == "dangling") {
-            QVERIFY(QFile::link(dir.filePath("nowhere"), path));
-        } else if (kind == "folder") {
+        if (kind == "folder") {
             QVERIFY(QDir(dir.path()).mkdir("Vandrel.key"));
-        } else if (kind == "fifo" || kind == "device" || kind == "unreadable") {
+        } else if (kind == "dangling" || kind == "fifo" || kind == "device" || kind == "unreadable") {
 #ifdef Q_OS_UNIX
-            if (kind == "fifo")
+            // (On Windows QFile::link makes a shell shortcut, a file like any other.)
+            if (kind == "dangling")
+                QVERIFY(QFile::link(dir.filePath("nowhere"), path));
+            else if (kind == "fifo")
                 QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
             else if (kind == "device")
                 QVERIFY(QFile::link("/dev/null", path));
@@ -100,7 +101,7 @@ private slots:
                 QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
             }
 #else
-            QSKIP("needs FIFOs, devices and POSIX permissions");
+            QSKIP("needs symbolic links, FIFOs, devices and POSIX permissions");
 #endif
         } else if (kind == "large") {
             // A valid key at the start does not make a huge file acceptable.
