@@ -99,6 +99,15 @@ private slots:
     }
 #endif
 
+#ifdef Q_OS_WIN
+    // The common application-data folder is the system's; only its end is ours.
+    void dataFolderIsTheCommonApplicationDataOne()
+    {
+        const QString folder = vandrel::app::dataFolder();
+        QVERIFY2(folder.endsWith(QStringLiteral("\\Hollin\\Tarnfield\\")), qPrintable(folder));
+        QVERIFY2(QFileInfo(folder).isAbsolute(), qPrintable(folder));
+    }
+#else
     void dataFolderIsNotCreated()
     {
         QTemporaryDir dir;
@@ -109,6 +118,7 @@ private slots:
         QVERIFY(folder.startsWith(QDir::toNativeSeparators(dir.path())));
         QVERIFY(!QFileInfo::exists(folder));
     }
+#endif
 
     void ensureFolder()
     {
