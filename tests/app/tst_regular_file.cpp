@@ -107,9 +107,12 @@ private slots:
         const FileResult read = readRegularFile(path, limit);
         QCOMPARE(int(read.status), status);
         QCOMPARE(read.content, read.ok() ? content : QByteArray());
-        // Followed through a link, as the file itself.
+#ifdef Q_OS_UNIX
+        // Followed through a link, as the file itself. (On Windows QFile::link
+        // makes a shell shortcut, which the system does not follow.)
         QVERIFY(QFile::link(path, dir_.filePath("link")));
         QCOMPARE(int(readRegularFile(dir_.filePath("link"), limit).status), status);
+#endif
     }
 
     // A file that changes size between the open and the read (another
@@ -219,6 +222,7 @@ private slots:
     {
         const QString target = dir_.filePath("target");
         putContent(target, "old");
+#ifdef Q_OS_UNIX
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(QFile::link(target, dir_.filePath("link")));
 
@@ -228,6 +232,11 @@ private slots:
         // All but the "user" flags, which depend on who runs the test.
         const QFileDevice::Permissions ownerGroupOther(0x7077);
         QCOMPARE(QFile::permissions(target) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+#else
+        // Neither such links nor such permissions on Windows: the file itself.
+        QVERIFY(replaceRegularFile(target, "new content").ok());
+        QCOMPARE(contentOf(target), QByteArray("new content"));
+#endif
         QVERIFY(replaceRegularFile(dir_.filePath("fresh"), "created").ok());
         QCOMPARE(contentOf(dir_.filePath("fresh")), QByteArray("created"));
         QCOMPARE(leftovers({"target", "link", "fresh"}), QStringList());
