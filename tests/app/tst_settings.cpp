@@ -456,6 +456,9 @@ private slots:
 
     void writeInReadOnlyFolderFailsAndKeepsFile()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a Windows folder takes new files whatever its read-only flag");
+#endif
         if (runsAsRoot())
             QSKIP("the superuser may write into read-only folders");
         const QByteArray before = "[General]\r\nLanguage=1\r\n";
