@@ -6,7 +6,7 @@
 
 #include "figures.h"
 
-#include "app/settings.h"
+#include "files/settings.h"
 #include "i18n/translation_file.h"
 #include "link/network_key.h"
 
@@ -107,9 +107,9 @@ int main(int argc, char* argv[])
     // The settings file at its limit, as many lines that make a search for
     // '=' or ']' run on: start-up reads it twice.
     const QString settingsPath = put(dir, QStringLiteral("Vandrel.ini"),
-                                     filled(app::Settings::kMaxFileSize, "[General]\r\nLanguage=3\r\n", "[x\n"));
+                                     filled(files::Settings::kMaxFileSize, "[General]\r\nLanguage=3\r\n", "[x\n"));
     const double settingsMs = medianMs(runs, [&] {
-        const app::Settings settings(settingsPath);
+        const files::Settings settings(settingsPath);
         settings.readInteger(QStringLiteral("General"), QStringLiteral("Language"), 0);
         settings.readString(QStringLiteral("General"), QStringLiteral("Languages"), QString());
     });

@@ -8,12 +8,11 @@ set(_app_id org.hollin.vandrel)
 
 # The help program goes beside vandrel: the "Help" item looks for it in the
 # folder of the running executable, which in an installation is the bin folder.
-install(TARGETS vandrel Vandrel_Help RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(_tool vandrel-sim vandrel-sibtool)
-  if(TARGET ${_tool})
-    install(TARGETS ${_tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS vandrel Vandrel_Help vandrel-sibtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The simulated modem needs a pseudo-terminal, which Windows does not have.
+if(NOT WIN32)
+  install(TARGETS vandrel-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(NOT WIN32)
   # The release in the metainfo must be this version: a package would

@@ -14,8 +14,8 @@
 
 #include "fuzz_support.h"
 
-#include "app/profile_text.h"
-#include "app/settings.h"
+#include "files/profile_text.h"
+#include "files/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,19 +101,19 @@ void run(const QByteArray& input)
     }
 
     // The file's text gives back its bytes exactly, whatever its form.
-    app::ProfileFileText file = app::profileFileText(text);
-    FUZZ_CHECK(app::profileFileContent(file) == text);
-    FUZZ_CHECK(file.tail.size() <= (file.encoding == app::ProfileEncoding::Utf8 ? 0 : 1));
+    files::ProfileFileText file = files::profileFileText(text);
+    FUZZ_CHECK(files::profileFileContent(file) == text);
+    FUZZ_CHECK(file.tail.size() <= (file.encoding == files::ProfileEncoding::Utf8 ? 0 : 1));
     const QByteArray content = text;
     text = file.text;
 
     // Reads never fail, whatever the text.
-    const std::optional<QString> old = app::profileValue(text, section, key);
+    const std::optional<QString> old = files::profileValue(text, section, key);
     for (const char* name : {"Language", "Languages", "Prefix"})
-        app::profileValue(text, QStringLiteral("General"), QString::fromLatin1(name));
+        files::profileValue(text, QStringLiteral("General"), QString::fromLatin1(name));
 
     const QString path = fuzz::scratchFile(content, QStringLiteral("Vandrel.ini"));
-    app::Settings settings(path);
+    files::Settings settings(path);
     const QString read = settings.readString(section, key, QStringLiteral("default"));
     FUZZ_CHECK(old ? read.size() <= old->size() : read == QStringLiteral("default"));
     const int number = settings.readInteger(section, key, -7);
@@ -122,7 +122,7 @@ void run(const QByteArray& input)
 
     bool storable = true;
     try {
-        app::checkProfileEntry(section, key, value);
+        files::checkProfileEntry(section, key, value);
     } catch (const std::invalid_argument&) {
         storable = false;
     }
@@ -139,13 +139,13 @@ void run(const QByteArray& input)
         return;
     }
 
-    const std::optional<QByteArray> changed = app::withProfileValue(text, section, key, value);
+    const std::optional<QByteArray> changed = files::withProfileValue(text, section, key, value);
     if (changed) {
-        FUZZ_CHECK(app::profileValue(*changed, section, key) == withoutBlanks(value));
+        FUZZ_CHECK(files::profileValue(*changed, section, key) == withoutBlanks(value));
         checkOneLineChanged(text, *changed);
         // Writing the same value again changes nothing more.
-        if (app::profileValue(*changed, section, key) == value)
-            FUZZ_CHECK(!app::withProfileValue(*changed, section, key, value));
+        if (files::profileValue(*changed, section, key) == value)
+            FUZZ_CHECK(!files::withProfileValue(*changed, section, key, value));
     } else {
         FUZZ_CHECK(old == value);
     }
@@ -153,26 +153,26 @@ void run(const QByteArray& input)
     // On disk the change is in the file's own form, and reads back as the
     // same text.
     file.text = changed.value_or(text);
-    const QByteArray written = app::profileFileContent(file);
-    const app::ProfileFileText reread = app::profileFileText(written);
+    const QByteArray written = files::profileFileContent(file);
+    const files::ProfileFileText reread = files::profileFileText(written);
     FUZZ_CHECK(reread.encoding == file.encoding && reread.text == file.text && reread.tail == file.tail);
     settings.writeString(section, key, value);
     FUZZ_CHECK(contentOf(path) == written);
 
     // One byte over the limit (the file made sparse, so that no megabyte is
     // written) and it is neither read nor replaced, and the user is told why.
-    FUZZ_CHECK(QFile::resize(path, app::Settings::kMaxFileSize + 1));
-    FUZZ_CHECK(settings.readFile().status == app::FileStatus::TooLarge && settings.readFile().content.isEmpty());
+    FUZZ_CHECK(QFile::resize(path, files::Settings::kMaxFileSize + 1));
+    FUZZ_CHECK(settings.readFile().status == files::FileStatus::TooLarge && settings.readFile().content.isEmpty());
     FUZZ_CHECK(settings.readString(section, key, QStringLiteral("default")) == QStringLiteral("default"));
     const auto textOf = [](const char* k) { return QString::fromLatin1(k) + QStringLiteral(" %1 %2"); };
-    FUZZ_CHECK(app::settingsReadRefusal(settings.readFile(), path, textOf).startsWith(QStringLiteral("IDS_231")));
+    FUZZ_CHECK(files::settingsReadRefusal(settings.readFile(), path, textOf).startsWith(QStringLiteral("IDS_231")));
     bool refused = false;
     try {
         settings.writeString(section, key, value);
-    } catch (const app::SettingsWriteError&) {
+    } catch (const files::SettingsWriteError&) {
         refused = true;
     }
-    FUZZ_CHECK(refused && QFileInfo(path).size() == app::Settings::kMaxFileSize + 1);
+    FUZZ_CHECK(refused && QFileInfo(path).size() == files::Settings::kMaxFileSize + 1);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "help/help_platform.h"
 
-#include "app/regular_file.h"
+#include "files/regular_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +63,7 @@ QString launchFailureMessage(const LaunchResult& result, const std::function<QSt
     case LaunchResult::Status::NotStarted:
         // The system's words, on one line and cut, so that the box stays
         // narrower than the screen.
-        why = app::shownExcerpt(result.systemReason, 120);
+        why = files::shownExcerpt(result.systemReason, 120);
         break;
     }
     // One pass: a "%2" in the path stays as it is.

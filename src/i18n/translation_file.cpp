@@ -1,6 +1,6 @@
 #include "i18n/translation_file.h"
 
-#include "app/regular_file.h"
+#include "files/regular_file.h"
 #include "i18n/builtin_table.h"
 #include "i18n/languages.h"
 
@@ -95,12 +95,12 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
             // longer one is no name, and is not copied and compared.
             if (line.size() - kSetMarker.size() > kMaxWindowClassLength)
                 return fail(i, QStringLiteral("the window class name %1 is longer than %2 characters")
-                                   .arg(app::shownExcerpt(line.sliced(kSetMarker.size())),
+                                   .arg(files::shownExcerpt(line.sliced(kSetMarker.size())),
                                         QString::number(kMaxWindowClassLength)));
             const QString windowClass = line.sliced(kSetMarker.size()).toString();
             const QString folded = windowClass.toCaseFolded();
             if (classes.contains(folded))
-                return fail(i, QStringLiteral("the set for %1 appears twice").arg(app::shownExcerpt(windowClass)));
+                return fail(i, QStringLiteral("the set for %1 appears twice").arg(files::shownExcerpt(windowClass)));
             classes.insert(folded);
             sets.append(TranslationSet{windowClass, {}, {}});
             expectLanguages = true;
@@ -131,7 +131,7 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
     // The file ends inside a set: the fault is at its last line.
     if (parser)
         return fail(std::max<qsizetype>(lines.size() - 1, 0), QStringLiteral("the set for %1 is cut off before \"#end\"")
-                                                                  .arg(app::shownExcerpt(sets.last().windowClass)));
+                                                                  .arg(files::shownExcerpt(sets.last().windowClass)));
     return sets;
 }
 
@@ -145,19 +145,19 @@ std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, Tr
 
     // Only a regular file is read, never more than the limit, and a FIFO or
     // device is not even opened.
-    const app::FileResult file = app::readRegularFile(path, kMaxTranslationFileSize);
+    const files::FileResult file = files::readRegularFile(path, kMaxTranslationFileSize);
     switch (file.status) {
-    case app::FileStatus::Ok:
+    case files::FileStatus::Ok:
         break;
-    case app::FileStatus::Missing:
+    case files::FileStatus::Missing:
         return fail(Reason::Missing, file.reason);
-    case app::FileStatus::NotRegular:
+    case files::FileStatus::NotRegular:
         return fail(Reason::NotRegular);
-    case app::FileStatus::TooLarge:
+    case files::FileStatus::TooLarge:
         return fail(Reason::TooLarge);
-    case app::FileStatus::Denied:
+    case files::FileStatus::Denied:
         return fail(Reason::Denied);
-    case app::FileStatus::Failed:
+    case files::FileStatus::Failed:
         return fail(Reason::Unreadable, file.reason);
     }
 
@@ -190,7 +190,7 @@ QString unusableTranslationFileMessage(const TranslationFileError& error, const 
     case Reason::Unreadable:
         // The system's own words: they name what went wrong better than any
         // text of ours could.
-        why = app::shownExcerpt(error.systemReason);
+        why = files::shownExcerpt(error.systemReason);
         break;
     }
     // One pass: a "%2" in the path stays as it is.

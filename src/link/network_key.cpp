@@ -1,7 +1,7 @@
 #include "link/network_key.h"
 
-#include "app/regular_file.h"
-#include "app/settings.h"
+#include "files/regular_file.h"
+#include "files/settings.h"
 
 #include <QDir>
 
@@ -21,21 +21,21 @@ bool isHex(const QString& text, qsizetype digits)
 }
 
 // Why the file could not be read, as the lookup tells it.
-NetworkKeyLookup::Status lookupStatus(app::FileStatus status)
+NetworkKeyLookup::Status lookupStatus(files::FileStatus status)
 {
     using Status = NetworkKeyLookup::Status;
     switch (status) {
-    case app::FileStatus::Ok:
+    case files::FileStatus::Ok:
         return Status::Ok;
-    case app::FileStatus::Missing:
+    case files::FileStatus::Missing:
         return Status::FileMissing;
-    case app::FileStatus::Denied:
+    case files::FileStatus::Denied:
         return Status::FileDenied;
-    case app::FileStatus::NotRegular:
+    case files::FileStatus::NotRegular:
         return Status::FileNotRegular;
-    case app::FileStatus::TooLarge:
+    case files::FileStatus::TooLarge:
         return Status::FileTooLarge;
-    case app::FileStatus::Failed:
+    case files::FileStatus::Failed:
         break;
     }
     return Status::FileUnreadable;
@@ -46,7 +46,7 @@ NetworkKeyLookup::Status lookupStatus(app::FileStatus status)
 NetworkKeyLookup networkKeyForChannel(const QString& keyFilePath, const QString& channel)
 {
     NetworkKeyLookup result;
-    const app::FileResult file = app::readRegularFile(keyFilePath, kMaxNetworkKeyFileSize);
+    const files::FileResult file = files::readRegularFile(keyFilePath, kMaxNetworkKeyFileSize);
     if (!file.ok()) {
         result.status = lookupStatus(file.status);
         if (result.status == NetworkKeyLookup::Status::FileUnreadable)
@@ -55,12 +55,12 @@ NetworkKeyLookup networkKeyForChannel(const QString& keyFilePath, const QString&
     }
 
     const QString section = QStringLiteral("NetworkKey");
-    const QString prefix = app::profileString(file.content, section, QStringLiteral("Prefix"), QString()).trimmed();
+    const QString prefix = files::profileString(file.content, section, QStringLiteral("Prefix"), QString()).trimmed();
     if (!isHex(prefix, 28)) {
         result.status = NetworkKeyLookup::Status::BadPrefix;
         return result;
     }
-    const QString suffix = app::profileString(file.content, section, channel, QString()).trimmed();
+    const QString suffix = files::profileString(file.content, section, channel, QString()).trimmed();
     if (!isHex(suffix, 4)) {
         result.status = NetworkKeyLookup::Status::BadChannelKey;
         return result;
@@ -86,7 +86,7 @@ QString networkKeyRefusal(const NetworkKeyLookup& lookup, const QString& keyFile
     case NetworkKeyLookup::Status::FileTooLarge:
         return text("IDS_235").arg(shown, QString::number(kMaxNetworkKeyFileSize));
     case NetworkKeyLookup::Status::FileUnreadable:
-        return text("IDS_236").arg(shown, app::shownExcerpt(lookup.reason));
+        return text("IDS_236").arg(shown, files::shownExcerpt(lookup.reason));
     case NetworkKeyLookup::Status::BadPrefix:
         return text("IDS_202").arg(shown);
     case NetworkKeyLookup::Status::BadChannelKey:

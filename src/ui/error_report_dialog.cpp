@@ -16,7 +16,7 @@
 
 namespace vandrel::ui {
 
-ErrorReportDialog::ErrorReportDialog(const app::ErrorReport& report, QWidget* mainWindow)
+ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, QWidget* mainWindow)
     : QDialog(mainWindow), report_(report), mainWindow_(mainWindow)
 {
     setObjectName(QStringLiteral("ErrorReportDialog"));
@@ -109,7 +109,7 @@ void ErrorReportDialog::sendReport()
         QMessageBox::information(this, windowTitle(), QStringLiteral("The report was saved as %1.").arg(saved));
 }
 
-QString ErrorReportDialog::saveBugReport(const app::ErrorReport& report, const QString& contact,
+QString ErrorReportDialog::saveBugReport(const files::ErrorReport& report, const QString& contact,
                                          const QString& description, QWidget* mainWindow, const QString& folder)
 {
     const QString stamp = report.time.toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -119,7 +119,7 @@ QString ErrorReportDialog::saveBugReport(const app::ErrorReport& report, const Q
         return {};
     QString text = QStringLiteral("Contact: %1\r\nDescription:\r\n%2\r\n\r\n")
                        .arg(contact, QString(description).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
-    file.write(app::maskKeys(text).toUtf8() + report.text().toUtf8());
+    file.write(files::maskKeys(text).toUtf8() + report.text().toUtf8());
     if (!file.commit())
         return {};
     if (mainWindow)

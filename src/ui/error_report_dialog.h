@@ -2,7 +2,7 @@
 // The box that tells the user an error occurred, shows or saves the report,
 // and lets the user continue, restart or close the program.
 
-#include "app/error_report_log.h"
+#include "files/error_report_log.h"
 #include "ui/error_reporter.h"
 
 #include <QDialog>
@@ -14,20 +14,20 @@ namespace vandrel::ui {
 class ErrorReportDialog : public QDialog {
     Q_OBJECT
 public:
-    ErrorReportDialog(const app::ErrorReport& report, QWidget* mainWindow);
+    ErrorReportDialog(const files::ErrorReport& report, QWidget* mainWindow);
 
     ErrorReporter::Choice run();
 
     // Saves the report with the user's contact details, description and a
     // picture of the window into `folder`; returns the report file's path,
     // empty when it could not be written. Nothing is sent anywhere.
-    static QString saveBugReport(const app::ErrorReport& report, const QString& contact, const QString& description,
+    static QString saveBugReport(const files::ErrorReport& report, const QString& contact, const QString& description,
                                  QWidget* mainWindow, const QString& folder);
 
 private:
     void sendReport();
 
-    app::ErrorReport report_;
+    files::ErrorReport report_;
     QWidget* mainWindow_;
     QPlainTextEdit* details_;
     ErrorReporter::Choice choice_ = ErrorReporter::Choice::Continue;

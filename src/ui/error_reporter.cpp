@@ -22,7 +22,7 @@ ErrorReporter& ErrorReporter::instance()
 ErrorReporter::ErrorReporter()
 {
     setReportFolder(QString());
-    ask = [this](const app::ErrorReport& report) { return askWithDialog(report); };
+    ask = [this](const files::ErrorReport& report) { return askWithDialog(report); };
     restart = [this] {
         // This copy closes first (its settings written, its port released),
         // so that the new one finds both free.
@@ -44,7 +44,7 @@ void ErrorReporter::setReportFolder(const QString& folder)
     QString dir = folder;
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    log_ = std::make_unique<app::ErrorReportLog>(QDir(dir).filePath(QStringLiteral("bugreport.txt")));
+    log_ = std::make_unique<files::ErrorReportLog>(QDir(dir).filePath(QStringLiteral("bugreport.txt")));
 }
 
 QString ErrorReporter::reportFilePath() const
@@ -67,7 +67,7 @@ void ErrorReporter::reportCurrentException(const char* event)
 
 void ErrorReporter::report(const QString& error, const char* event)
 {
-    app::ErrorReport r;
+    files::ErrorReport r;
     r.time = QDateTime::currentDateTime();
     r.version = version_;
     r.error = error;
@@ -96,7 +96,7 @@ void ErrorReporter::report(const QString& error, const char* event)
         close();
 }
 
-ErrorReporter::Choice ErrorReporter::askWithDialog(const app::ErrorReport& report)
+ErrorReporter::Choice ErrorReporter::askWithDialog(const files::ErrorReport& report)
 {
     ErrorReportDialog dialog(report, mainWindow_);
     return dialog.run();

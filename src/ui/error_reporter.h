@@ -2,7 +2,7 @@
 // The application's error report: every error that no handler catches ends up
 // here, is saved to "bugreport.txt" and offered to the user once per kind.
 
-#include "app/error_report_log.h"
+#include "files/error_report_log.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,7 +36,7 @@ public:
 
     // Shows the report to the user and returns what the user chose; the
     // dialog by default. Tests replace it.
-    std::function<Choice(const app::ErrorReport& report)> ask;
+    std::function<Choice(const files::ErrorReport& report)> ask;
     // What "restart" and "close" do; the application's by default.
     std::function<void()> restart;
     std::function<void()> close;
@@ -48,9 +48,9 @@ public:
 
 private:
     ErrorReporter();
-    Choice askWithDialog(const app::ErrorReport& report);
+    Choice askWithDialog(const files::ErrorReport& report);
 
-    std::unique_ptr<app::ErrorReportLog> log_;
+    std::unique_ptr<files::ErrorReportLog> log_;
     QString version_;
     QWidget* mainWindow_ = nullptr;
     int shown_ = 0;

@@ -4,7 +4,7 @@
 
 #include "ui/main_window.h"
 
-#include "app/folders.h"
+#include "files/folders.h"
 #include "help/help_choice.h"
 #include "help/help_launcher.h"
 #include "i18n/initialise_language.h"
@@ -159,10 +159,10 @@ void TfrmMain::FormCreate()
         return TraceMemo->toPlainText().split(QLatin1Char('\n'));
     };
 
-    ExeFolder = app::exeFolder();
+    ExeFolder = files::exeFolder();
     DataFolder.clear();
     setNarrowAtStartup();
-    DataFolder = app::dataFolder();
+    DataFolder = files::dataFolder();
     if (DataFolder.isEmpty()) {
         Messages.error(text("IDS_3") + QStringLiteral("\r\n") + text("IDS_4"));
         return;
@@ -187,10 +187,10 @@ void TfrmMain::FormCreate()
     showPortTooltips();
     ComPortWatcher.watch(DataFolder);
 
-    Settings = std::make_unique<app::Settings>(DataFolder + QStringLiteral("Vandrel.ini"));
+    Settings = std::make_unique<files::Settings>(DataFolder + QStringLiteral("Vandrel.ini"));
     CurrentLanguage = Settings->readInteger(kGeneral, kLanguage, 0);
     LanguageMask = Settings->readString(kGeneral, kLanguages, QString::fromLatin1(i18n::kDefaultLanguageMask));
-    const QString settingsUnread = app::settingsReadRefusal(Settings->readFile(), Settings->filePath(),
+    const QString settingsUnread = files::settingsReadRefusal(Settings->readFile(), Settings->filePath(),
                                                             [this](const char* key) { return text(key); });
     if (!settingsUnread.isEmpty())
         Messages.error(settingsUnread);
@@ -255,12 +255,12 @@ void TfrmMain::FormClose()
     link_->close();
     if (Settings) {
         // A first close on a new machine finds no data folder yet.
-        app::ensureFolder(DataFolder);
+        files::ensureFolder(DataFolder);
         try {
             Settings->writeInteger(kGeneral, kLanguage, CurrentLanguage);
             Settings->writeString(kGeneral, kLanguages, LanguageMask);
             Settings->release();
-        } catch (const app::SettingsWriteError& e) {
+        } catch (const files::SettingsWriteError& e) {
             // The user is told; the close goes on all the same.
             Messages.error(text("IDS_209").arg(QDir::toNativeSeparators(e.filePath())));
         }

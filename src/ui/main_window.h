@@ -1,7 +1,7 @@
 // The program's one window: its toolbar, radio groups and trace panel.
 #pragma once
 
-#include "app/settings.h"
+#include "files/settings.h"
 #include "i18n/translation_store.h"
 #include "link/data_packet.h"
 #include "link/modem_link.h"
@@ -139,7 +139,7 @@ public:
     link::PortWatcher ComPortWatcher;
     i18n::TranslationStore siLangDispatcher1;
     // The open settings file; none on the refusal path.
-    std::unique_ptr<app::Settings> Settings;
+    std::unique_ptr<files::Settings> Settings;
     // The message boxes; tests replace them.
     MessageBoxes Messages;
 

@@ -335,7 +335,7 @@ private slots:
         const auto restart = reporter.restart;
         const auto close = reporter.close;
         int restarted = 0;
-        reporter.ask = [&](const vandrel::app::ErrorReport&) { return ErrorReporter::Choice(choice); };
+        reporter.ask = [&](const vandrel::files::ErrorReport&) { return ErrorReporter::Choice(choice); };
         reporter.restart = [&] { ++restarted; };
         reporter.close = [] {};
         reporter.traceLines = nullptr; // of a window closed by an earlier test
@@ -379,8 +379,8 @@ private slots:
         Form f;
         f.w->FormCreate();
         auto& reporter = ErrorReporter::instance();
-        QList<vandrel::app::ErrorReport> shown;
-        reporter.ask = [&](const vandrel::app::ErrorReport& r) {
+        QList<vandrel::files::ErrorReport> shown;
+        reporter.ask = [&](const vandrel::files::ErrorReport& r) {
             shown.append(r);
             return ErrorReporter::Choice::Continue;
         };

@@ -1,9 +1,9 @@
 // The data folder below the common application-data folder, the running executable's path and the flush of a written file, on Windows.
 #include "check.h"
 
-#include "app/data_folder_path.h"
-#include "app/file_sync_platform.h"
-#include "app/folders_platform.h"
+#include "files/data_folder_path.h"
+#include "files/file_sync_platform.h"
+#include "files/folders_platform.h"
 #include "version/version_platform.h"
 
 #include <windows.h>
@@ -36,7 +36,7 @@ std::filesystem::path temporaryFolder()
 
 WIN_TEST(data_folder_below_common_application_data)
 {
-    using namespace vandrel::app;
+    using namespace vandrel::files;
     const std::wstring common = programDataFolder();
     CHECK(!common.empty());
 
@@ -57,7 +57,7 @@ WIN_TEST(data_folder_below_common_application_data)
 
 WIN_TEST(data_folder_below_a_root_with_delimiters)
 {
-    using vandrel::app::dataFolderBelow;
+    using vandrel::files::dataFolderBelow;
     struct Case {
         const wchar_t* root;
         const wchar_t* expected;
@@ -80,7 +80,7 @@ WIN_TEST(running_executable_path)
 
 WIN_TEST(file_sync)
 {
-    using vandrel::app::platform::syncFileToDisk;
+    using vandrel::files::platform::syncFileToDisk;
     const std::filesystem::path file = temporaryFolder() / L"vandrel_sync_check.ini";
     {
         std::ofstream out(file, std::ios::binary);
