@@ -139,4 +139,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(FoldersTest)
-#include "tst_folders.moc"
+#include "test_folders.moc"

@@ -318,4 +318,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(RegularFileTest)
-#include "tst_regular_file.moc"
+#include "test_regular_file.moc"

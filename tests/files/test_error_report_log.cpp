@@ -154,4 +154,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestErrorReportLog)
-#include "tst_error_report_log.moc"
+#include "test_error_report_log.moc"

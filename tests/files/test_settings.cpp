@@ -610,4 +610,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SettingsTest)
-#include "tst_settings.moc"
+#include "test_settings.moc"

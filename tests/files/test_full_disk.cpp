@@ -155,4 +155,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(FullDiskTest)
-#include "tst_full_disk.moc"
+#include "test_full_disk.moc"
