@@ -9,8 +9,6 @@ namespace vandrel::i18n {
 
 namespace {
 
-constexpr int kCatalan = 15;
-
 LanguageMenuItem item(int tag, const char16_t* caption)
 {
     return LanguageMenuItem{languageItemName(tag), tag, QString::fromUtf16(caption)};
@@ -50,7 +48,7 @@ const QList<LanguageMenuItem>& languageMenuItems()
 QList<LanguageItemState> startupLanguageItemStates(const QString& languageMask, int currentLanguage)
 {
     QList<LanguageItemState> states(kLanguageCount);
-    states[kCatalan - 1].enabled = true;
+    states[kLanguageEnabledInDesign - 1].enabled = true;
     const int positions = int(std::min<qsizetype>(languageMask.size(), kLanguageCount));
     for (int i = 1; i <= positions; ++i) {
         states[i - 1].enabled = languageMask.at(i - 1) == u'1';

@@ -12,6 +12,8 @@ class TranslationStore;
 // Offers English, Spanish, Italian, Russian, Polish and Norwegian.
 inline constexpr char kDefaultLanguageMask[] = "10001100001101000";
 inline constexpr char kYourLanguageItemName[] = "TBXLangX";
+// The one item enabled before the mask is applied: Catalan.
+inline constexpr int kLanguageEnabledInDesign = 15;
 
 struct LanguageMenuItem {
     QString name;    // "TBXLang" + tag

@@ -10,9 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 namespace vandrel::link {
 
@@ -140,10 +138,8 @@ void ModemLink::trace(const char* key)
 void ModemLink::listPorts()
 {
     s_.portList.clear();
-    if (port_.isOpen()) {
+    if (port_.isOpen())
         close();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
     for (int n = 1; n <= kMaxComNumber; ++n) {
         const QString path = devicePathForCom(n, dataFolder_);
         if (!path.isEmpty() && portAvailable(path))

@@ -24,9 +24,9 @@ int MulDiv(int a, int b, int c)
     return int(result);
 }
 
-int ScaleDimension(int x, bool scaled, int dpi)
+int ScaleDimension(int x, int dpi)
 {
-    if (!scaled || dpi <= 0)
+    if (dpi <= 0)
         return x;
     return MulDiv(x, dpi, DesignPixelsPerInch);
 }

@@ -11,10 +11,9 @@ inline constexpr int DesignPixelsPerInch = 96;
 // is 0 or the result does not fit an int.
 int MulDiv(int a, int b, int c);
 
-// x design units in pixels of a monitor with `dpi` dots per inch; x unchanged
-// when the window is not scaled. A density that could not be obtained (0 or
+// x design units in pixels of a monitor with `dpi` dots per inch. A density that could not be obtained (0 or
 // less) counts as the design density, so the window keeps its design size
 // rather than collapsing to nothing.
-int ScaleDimension(int x, bool scaled, int dpi);
+int ScaleDimension(int x, int dpi);
 
 } // namespace vandrel::ui

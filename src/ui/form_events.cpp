@@ -9,6 +9,7 @@
 #include "help/help_launcher.h"
 #include "i18n/initialise_language.h"
 #include "i18n/language_menu.h"
+#include "i18n/languages.h"
 #include "ui/error_reporter.h"
 #include "version/FileVerInf.h"
 
@@ -56,7 +57,7 @@ void TfrmMain::wireEvents()
     onTriggered(SpTBXDock1->SpTBXSave, "SpTBXSave", &TfrmMain::SpTBXSaveClick);
     onTriggered(SpTBXDock1->SpTBXKelvara, "SpTBXKelvara", &TfrmMain::SpTBXKelvaraClick);
     onTriggered(SpTBXDock1->SpTBXFactory, "SpTBXFactory", &TfrmMain::SpTBXFactoryClick);
-    for (int n = 1; n <= 17; ++n) {
+    for (int n = 1; n <= i18n::kLanguageCount; ++n) {
         QAction* item = SpTBXDock1->languageItem(n);
         connect(item, &QAction::triggered, this, [this, item] { runGuarded("TBXLang", [&] { Lang1Click(item); }); });
     }
@@ -160,7 +161,6 @@ void TfrmMain::FormCreate()
     };
 
     ExeFolder = files::exeFolder();
-    DataFolder.clear();
     setNarrowAtStartup();
     DataFolder = files::dataFolder();
     if (DataFolder.isEmpty()) {
@@ -210,7 +210,7 @@ void TfrmMain::FormCreate()
                                                             [this](const char* key) { return text(key); }));
 
     const QList<i18n::LanguageItemState> states = i18n::startupLanguageItemStates(LanguageMask, CurrentLanguage);
-    for (int n = 1; n <= 17 && n <= LanguageMask.size(); ++n) {
+    for (int n = 1; n <= i18n::kLanguageCount && n <= LanguageMask.size(); ++n) {
         QAction* item = SpTBXDock1->languageItem(n);
         item->setEnabled(states[n - 1].enabled);
         item->setChecked(states[n - 1].checked);
@@ -234,9 +234,9 @@ void TfrmMain::showPortTooltips()
 
 void TfrmMain::ObtainVersionInfo(const QString& FName)
 {
-    // The reader reads the running executable, which is FName.
-    Q_UNUSED(FName);
     version::TFileVersionInfo FVInfo;
+    // UTF-8, as the reader takes every file name.
+    FVInfo.setVerFileName(FName.toStdString());
     VersionText = QString::fromStdString(FVInfo.StrVerFileVersion());
 }
 

@@ -75,11 +75,8 @@ TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
                                 {QStringLiteral("10 dBm"), QStringLiteral("12 dBm"), QStringLiteral("14 dBm"),
                                  QStringLiteral("16 dBm"), QStringLiteral("18 dBm")},
                                 -1, designRect(24, 339, 145, 152));
-    Channels = addRadioGroup("Channels", QStringLiteral("RF Channels (C)"),
-                             {QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
-                              QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
-                              QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17")},
-                             -1, designRect(184, 96, 140, 392));
+    Channels = addRadioGroup("Channels", QStringLiteral("RF Channels (C)"), link::ModemLink::channelNames(), -1,
+                             designRect(184, 96, 140, 392));
 
     TraceMemo = new QPlainTextEdit(this);
     TraceMemo->setObjectName(QStringLiteral("TraceMemo"));
@@ -170,7 +167,7 @@ int TfrmMain::monitorDensity() const
 
 int TfrmMain::ScaleDimension(int x) const
 {
-    return ui::ScaleDimension(x, Scaled, monitorDensity());
+    return ui::ScaleDimension(x, monitorDensity());
 }
 
 void TfrmMain::CheckFormSize()

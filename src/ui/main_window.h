@@ -52,8 +52,6 @@ public:
     // Paces the command-mode handshake; disabled until a port is picked.
     OneShotTimer TestingTimer{1200};
 
-    // The window scales with the monitor's pixel density.
-    static constexpr bool Scaled = true;
     // Whether the trace panel is meant to be in view.
     bool ShowTrace = false;
 

@@ -1,5 +1,6 @@
 #include "ui/toolbar.h"
 
+#include "i18n/language_menu.h"
 #include "ui/dpi.h"
 #include "ui/toolbar_style.h"
 
@@ -22,33 +23,6 @@ const char* const ImageIndexProperty = "ImageIndex";
 // background.
 const QColor DockColour(0xD7, 0xE4, 0xF2);
 
-struct LanguageItem {
-    int tag;
-    const char16_t* caption;
-};
-
-// The language menu in its order on screen; every caption is the language's
-// own name.
-const LanguageItem LanguageMenu[17] = {
-    {1, u"English"},
-    {15, u"catal\u00e0"},
-    {13, u"\u4e2d\u6587\uff08\u7b80\u4f53\uff0c\u4e2d\u56fd\uff09"},
-    {9, u"Dansk"},
-    {4, u"Deutsch"},
-    {5, u"Espa\u00f1ol"},
-    {3, u"Fran\u00e7ais"},
-    {7, u"Hrvatski"},
-    {6, u"Italiano"},
-    {2, u"Nederland"},
-    {16, u"Magyar"},
-    {14, u"Norsk"},
-    {12, u"Polski"},
-    {11, u"\u0420\u0443\u0441\u0441\u043a\u0438\u0439"},
-    {10, u"Svenska"},
-    {8, u"T\u00fcrk\u00e7e"},
-    {17, u"\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430"},
-};
-
 // The menu an item opens: its action's (Defaults.., Language..) or its own
 // (the chevron's).
 QMenu* menuOf(const QToolButton* button)
@@ -57,9 +31,6 @@ QMenu* menuOf(const QToolButton* button)
         return own;
     return button->defaultAction() ? button->defaultAction()->menu<QMenu*>() : nullptr;
 }
-
-// Catalan is the one language enabled before start-up reads the stored mask.
-constexpr int LanguageEnabledInDesign = 15;
 
 QAction* makeAction(QObject* owner, const char* name, const QString& caption, int imageIndex)
 {
@@ -110,13 +81,12 @@ Toolbar::Toolbar(QWidget* parent) : QWidget(parent), toolBar_(new QToolBar(this)
     SpTBXSubmenuLanguage = addSubmenu("SpTBXSubmenuLanguage", QStringLiteral("Language.."), 5, &languages);
     languageGroup_ = new QActionGroup(this);
     languageGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    for (const LanguageItem& item : LanguageMenu) {
-        const QByteArray name = "TBXLang" + QByteArray::number(item.tag);
-        QAction* action = makeAction(this, name.constData(), QString::fromUtf16(item.caption), -1);
+    for (const i18n::LanguageMenuItem& item : i18n::languageMenuItems()) {
+        QAction* action = makeAction(this, item.name.toLatin1().constData(), item.caption, -1);
         action->setProperty("Tag", item.tag);
         action->setData(item.tag);
         action->setCheckable(true);
-        action->setEnabled(item.tag == LanguageEnabledInDesign);
+        action->setEnabled(item.tag == i18n::kLanguageEnabledInDesign);
         languageGroup_->addAction(action);
         languages->addAction(action);
         languageItems_[item.tag - 1] = action;
@@ -185,7 +155,7 @@ void Toolbar::showAccessKey(QAction* action)
 
 QAction* Toolbar::languageItem(int number) const
 {
-    return number >= 1 && number <= 17 ? languageItems_[number - 1] : nullptr;
+    return number >= 1 && number <= i18n::kLanguageCount ? languageItems_[number - 1] : nullptr;
 }
 
 QToolButton* Toolbar::chevronButton() const

@@ -1,6 +1,8 @@
 // The toolbar dock along the top of the main window, with its items and menus.
 #pragma once
 
+#include "i18n/languages.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -80,7 +82,7 @@ private:
 
     QToolBar* toolBar_;
     QActionGroup* languageGroup_;
-    QAction* languageItems_[17] = {};
+    QAction* languageItems_[i18n::kLanguageCount] = {};
     QString chevronHint_;
     // The control that had the focus before F10.
     QPointer<QWidget> focusBefore_;

@@ -38,29 +38,25 @@ private slots:
 
     void windowWidths_data()
     {
-        QTest::addColumn<bool>("scaled");
         QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("narrow");
         QTest::addColumn<int>("wide");
-        for (int dpi : {96, 120, 144, 168, 192})
-            QTest::addRow("not scaled at %d", dpi) << false << dpi << 370 << 594;
-        QTest::newRow("96") << true << 96 << 370 << 594;
-        QTest::newRow("120") << true << 120 << 463 << 743;
-        QTest::newRow("144") << true << 144 << 555 << 891;
-        QTest::newRow("168") << true << 168 << 648 << 1040;
-        QTest::newRow("192") << true << 192 << 740 << 1188;
+        QTest::newRow("96") << 96 << 370 << 594;
+        QTest::newRow("120") << 120 << 463 << 743;
+        QTest::newRow("144") << 144 << 555 << 891;
+        QTest::newRow("168") << 168 << 648 << 1040;
+        QTest::newRow("192") << 192 << 740 << 1188;
         // A density that could not be read keeps the design size instead of
         // a window of width 0.
-        QTest::newRow("unknown density") << true << 0 << 370 << 594;
+        QTest::newRow("unknown density") << 0 << 370 << 594;
     }
     void windowWidths()
     {
-        QFETCH(bool, scaled);
         QFETCH(int, dpi);
         QFETCH(int, narrow);
         QFETCH(int, wide);
-        QCOMPARE(ScaleDimension(370, scaled, dpi), narrow);
-        QCOMPARE(ScaleDimension(594, scaled, dpi), wide);
+        QCOMPARE(ScaleDimension(370, dpi), narrow);
+        QCOMPARE(ScaleDimension(594, dpi), wide);
     }
 };
 

@@ -313,9 +313,9 @@ private slots:
         // A control's left edge in device pixels is its design position at
         // the same density.
         const int density = window->monitorDensity();
-        QCOMPARE(ScaleDimension(594, true, density), expectedWide);
+        QCOMPARE(ScaleDimension(594, density), expectedWide);
         QVERIFY(std::abs(qRound(window->Channels->x() * window->devicePixelRatioF())
-                         - ScaleDimension(184, true, density)) <= 1);
+                         - ScaleDimension(184, density)) <= 1);
     }
 
     void traceStartsWithOneEmptyLine()

@@ -1,6 +1,6 @@
 // vandrel-sim: a simulated XBee-PRO 802.15.4 modem in AT command mode on a pseudo-terminal.
 
-#include "data_folder.h"
+#include "files/data_folder_path.h"
 #include "modem.h"
 #include "port_link.h"
 #include "pseudo_terminal.h"
@@ -34,7 +34,8 @@ std::string folderOrData(const std::string& given, const std::string& below, std
 {
     if (!given.empty())
         return given;
-    const std::string data = dataFolder();
+    // The program's own rule, so that both find the same port map.
+    const std::string data = vandrel::files::dataFolderPath().value_or(std::string());
     if (data.empty())
         error = "no data folder: set HOME or XDG_DATA_HOME to an absolute path, or give --ports-dir and --state";
     return data.empty() ? std::string() : data + below;
