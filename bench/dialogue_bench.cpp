@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
     const vandrel::link::ModemLink& link = w.link();
     if (w.COMPorts->model().items().mid(0, 2) != QStringList{"1", "2"})
         fail("the program does not list COM1 and COM2",
-             bench.messages + w.COMPorts->model().items() + QStringList{w.DataFolder, sim->device()});
+             bench.messages + w.COMPorts->model().items() + QStringList{w.dataFolder(), sim->device()});
 
     // Handshake and read, on COM2 and COM1 in turn: each is a fresh port click.
     QList<double> overheadMs, totalMs;

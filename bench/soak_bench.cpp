@@ -178,7 +178,6 @@ public:
         // modem in command mode.
         storeParameters(statePath(), ModemParameters{});
         link_.setDataFolder(data_);
-        link_.setTimings({kTickMs, kSilenceMs, kAnswerMs, 256 + kAnswerMs, kModeMs});
         link_.start();
         // The window's wiring. In the program an error in an event goes to
         // the error report; here it is a finding.
@@ -260,7 +259,12 @@ private:
     ui::OneShotTimer timer_{kTickMs};
     SoakView view_;
     link::DataPacket packet_{port_};
-    link::ModemLink link_{port_, timer_, view_, {comPorts_, baudRates_, powerLevels_, channels_}};
+    link::ModemLink link_{port_,
+                          timer_,
+                          view_,
+                          {comPorts_, baudRates_, powerLevels_, channels_},
+                          link::LinkSystem::platform(),
+                          {kTickMs, kSilenceMs, kAnswerMs, 256 + kAnswerMs, kModeMs}};
     std::unique_ptr<SimProcess> sim_;
     QString faults_; // of this cycle, for the findings
 };

@@ -42,10 +42,11 @@ void WindowBench::linkPort(int n, const QString& device) const
 
 void WindowBench::openWindow()
 {
-    window_ = std::make_unique<ui::TfrmMain>();
-    window_->Messages.error = [this](const QString& message) { messages.append(message); };
-    window_->Messages.informationAt = [this](const QString& message, QPoint) { messages.append(message); };
-    window_->Messages.plain = [this](const QString& message) { messages.append(message); };
+    ui::WindowServices services;
+    services.messages.error = [this](const QString& message) { messages.append(message); };
+    services.messages.informationAt = [this](const QString& message, QPoint) { messages.append(message); };
+    services.messages.plain = [this](const QString& message) { messages.append(message); };
+    window_ = std::make_unique<ui::TfrmMain>(std::move(services));
     window_->FormCreate();
     window_->show();
     window_->TraceCheckbox->click();

@@ -74,20 +74,43 @@ QString shownCommand(const QString& command)
 
 } // namespace
 
-ModemLink::ModemLink(SerialPort& port, HandshakeTimer& timer, LinkView& view, LinkGroups groups)
-    : port_(port), timer_(timer), view_(view), g_(groups)
+LinkSystem LinkSystem::platform()
 {
-    portAvailable = [](const QString& path) {
+    LinkSystem system;
+    system.portAvailable = [](const QString& path) {
         return platform::portAvailable(path.toStdString()) && serialLockFree(path);
     };
-    devicePresent = [](const QString& path) {
+    system.devicePresent = [](const QString& path) {
         const platform::DeviceAccess access = platform::deviceAccess(path.toStdString());
         return !access.known || access.exists;
     };
-    clockMs = [] {
+    system.clockMs = [] {
         static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
         return clock.elapsed();
     };
+    return system;
+}
+
+namespace {
+
+LinkSystem completed(LinkSystem system)
+{
+    const LinkSystem platform = LinkSystem::platform();
+    if (!system.portAvailable)
+        system.portAvailable = platform.portAvailable;
+    if (!system.devicePresent)
+        system.devicePresent = platform.devicePresent;
+    if (!system.clockMs)
+        system.clockMs = platform.clockMs;
+    return system;
+}
+
+} // namespace
+
+ModemLink::ModemLink(SerialPort& port, HandshakeTimer& timer, LinkView& view, LinkGroups groups, LinkSystem system,
+                     LinkTimings timings)
+    : port_(port), timer_(timer), view_(view), g_(groups), sys_(completed(std::move(system))), t_(timings)
+{
 }
 
 const QStringList& ModemLink::channelNames()
@@ -142,7 +165,7 @@ void ModemLink::listPorts()
         close();
     for (int n = 1; n <= kMaxComNumber; ++n) {
         const QString path = devicePathForCom(n, dataFolder_);
-        if (!path.isEmpty() && portAvailable(path))
+        if (!path.isEmpty() && sys_.portAvailable(path))
             s_.portList.append(QString::number(n));
     }
     if (!s_.portList.isEmpty()) {
@@ -164,11 +187,11 @@ void ModemLink::refreshPorts()
             const QString openDevice = port_.devicePath();
             if (path != openDevice)
                 lost = text("IDS_251").arg(n).arg(QDir::toNativeSeparators(openDevice));
-            else if (!devicePresent(path))
+            else if (!sys_.devicePresent(path))
                 lost = text("IDS_250").arg(QDir::toNativeSeparators(path));
             else
                 found.append(QString::number(n));
-        } else if (!path.isEmpty() && portAvailable(path)) {
+        } else if (!path.isEmpty() && sys_.portAvailable(path)) {
             found.append(QString::number(n));
         }
     }

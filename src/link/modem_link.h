@@ -54,23 +54,9 @@ struct LinkTimings {
     int commandModeMs = 10000;
 };
 
-class ModemLink {
-public:
-    // What the link is doing; the toolbar's commands wait for Idle.
-    enum class Activity { Idle, Handshake, Reading, Writing };
-
-    ModemLink(SerialPort& port, HandshakeTimer& timer, LinkView& view, LinkGroups groups);
-
-    const LinkState& state() const { return s_; }
-    Activity activity() const;
-    bool busy() const { return step_ != Step::Idle; }
-
-    // Where the port map and the network key file live (DataFolder).
-    void setDataFolder(const QString& folder) { dataFolder_ = folder; }
-    QString dataFolder() const { return dataFolder_; }
-    void setTimings(const LinkTimings& timings) { t_ = timings; }
-    const LinkTimings& timings() const { return t_; }
-
+// What the link asks of the machine. The program uses the platform's answers;
+// tests give their own devices and clock.
+struct LinkSystem {
     // Whether a device could be opened now: the platform's test and the
     // serial lock file, as the open itself does them.
     std::function<bool(const QString& devicePath)> portAvailable;
@@ -80,6 +66,28 @@ public:
     std::function<bool(const QString& devicePath)> devicePresent;
     // A monotonic clock in milliseconds.
     std::function<qint64()> clockMs;
+
+    // The running machine's.
+    static LinkSystem platform();
+};
+
+class ModemLink {
+public:
+    // What the link is doing; the toolbar's commands wait for Idle.
+    enum class Activity { Idle, Handshake, Reading, Writing };
+
+    // A member of `system` left empty is the platform's.
+    ModemLink(SerialPort& port, HandshakeTimer& timer, LinkView& view, LinkGroups groups,
+              LinkSystem system = LinkSystem::platform(), LinkTimings timings = {});
+
+    const LinkState& state() const { return s_; }
+    Activity activity() const;
+    bool busy() const { return step_ != Step::Idle; }
+
+    // Where the port map and the network key file live (DataFolder).
+    void setDataFolder(const QString& folder) { dataFolder_ = folder; }
+    QString dataFolder() const { return dataFolder_; }
+    const LinkTimings& timings() const { return t_; }
 
     // Start-up: the start values.
     void start();
@@ -162,7 +170,7 @@ private:
         bool offerKelvaraRate = false; // a question: set the modem to 19200 baud?
     };
 
-    qint64 now() const { return clockMs(); }
+    qint64 now() const { return sys_.clockMs(); }
     void send(const QString& command);
     void trace(const char* key);
     QString text(const char* key) const { return view_.text(key); }
@@ -211,6 +219,7 @@ private:
     HandshakeTimer& timer_;
     LinkView& view_;
     LinkGroups g_;
+    LinkSystem sys_;
     LinkState s_;
     LinkTimings t_;
     QString dataFolder_;

@@ -16,7 +16,7 @@
 
 namespace vandrel::ui {
 
-ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, QWidget* mainWindow)
+ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, const QString& reportFile, QWidget* mainWindow)
     : QDialog(mainWindow), report_(report), mainWindow_(mainWindow)
 {
     setObjectName(QStringLiteral("ErrorReportDialog"));
@@ -29,7 +29,7 @@ ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, QWidget* 
     layout->addWidget(error);
     if (!report.saved) {
         auto* unsaved = new QLabel(QStringLiteral("This report could not be saved in %1.")
-                                       .arg(QDir::toNativeSeparators(ErrorReporter::instance().reportFilePath())),
+                                       .arg(QDir::toNativeSeparators(reportFile)),
                                    this);
         unsaved->setObjectName(QStringLiteral("unsavedLabel"));
         unsaved->setWordWrap(true);

@@ -14,7 +14,8 @@ namespace vandrel::ui {
 class ErrorReportDialog : public QDialog {
     Q_OBJECT
 public:
-    ErrorReportDialog(const files::ErrorReport& report, QWidget* mainWindow);
+    // `reportFile`: where the report was to be saved, named when it could not be.
+    ErrorReportDialog(const files::ErrorReport& report, const QString& reportFile, QWidget* mainWindow);
 
     ErrorReporter::Choice run();
 

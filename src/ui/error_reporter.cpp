@@ -13,12 +13,6 @@
 
 namespace vandrel::ui {
 
-ErrorReporter& ErrorReporter::instance()
-{
-    static ErrorReporter reporter;
-    return reporter;
-}
-
 ErrorReporter::ErrorReporter()
 {
     setReportFolder(QString());
@@ -98,28 +92,24 @@ void ErrorReporter::report(const QString& error, const char* event)
 
 ErrorReporter::Choice ErrorReporter::askWithDialog(const files::ErrorReport& report)
 {
-    ErrorReportDialog dialog(report, mainWindow_);
+    ErrorReportDialog dialog(report, reportFilePath(), mainWindow_);
     return dialog.run();
 }
 
-void runGuarded(const char* event, const std::function<void()>& body)
+void ErrorReporter::guard(const char* event, const std::function<void()>& body)
 {
     try {
         body();
     } catch (...) {
-        ErrorReporter::instance().reportCurrentException(event);
+        reportCurrentException(event);
     }
 }
 
-} // namespace vandrel::ui
-
-namespace vandrel::ui {
-
-bool startUpGuarded(QWidget& window, const std::function<void()>& formCreate)
+bool ErrorReporter::startUp(QWidget& window, const std::function<void()>& formCreate)
 {
-    const int before = ErrorReporter::instance().quitRequests();
-    runGuarded("FormCreate", formCreate);
-    if (ErrorReporter::instance().quitRequests() == before)
+    const int before = quitRequests_;
+    guard("FormCreate", formCreate);
+    if (quitRequests_ == before)
         return true;
     window.close();
     return false;

@@ -17,7 +17,9 @@ class ErrorReporter {
 public:
     enum class Choice { Continue, Restart, Close };
 
-    static ErrorReporter& instance();
+    ErrorReporter();
+    ErrorReporter(const ErrorReporter&) = delete;
+    ErrorReporter& operator=(const ErrorReporter&) = delete;
 
     // Where reports are saved: the data folder when there is one, else the
     // user's writable data folder.
@@ -46,8 +48,17 @@ public:
     // event loop runs, leaving it falls to the caller: exit() does nothing then.
     int quitRequests() const { return quitRequests_; }
 
+    // Runs `body`; an error escaping from it is reported as happening in
+    // `event`, and the program goes on with the next event.
+    void guard(const char* event, const std::function<void()>& body);
+
+    // Start-up before the event loop: `formCreate` guarded as the event
+    // "FormCreate". False when the user chose in the error box to restart or
+    // close the program: `window` has been closed then (its close ran) and
+    // must not be shown.
+    bool startUp(QWidget& window, const std::function<void()>& formCreate);
+
 private:
-    ErrorReporter();
     Choice askWithDialog(const files::ErrorReport& report);
 
     std::unique_ptr<files::ErrorReportLog> log_;
@@ -57,15 +68,5 @@ private:
     bool inReport_ = false;
     int quitRequests_ = 0;
 };
-
-// Runs `body`; an error escaping from it goes to the error report, and the
-// program goes on with the next event.
-void runGuarded(const char* event, const std::function<void()>& body);
-
-// Start-up before the event loop: `formCreate` guarded as the event
-// "FormCreate". False when the user chose in the error box to restart or
-// close the program: `window` has been closed then (its close ran) and must
-// not be shown.
-bool startUpGuarded(QWidget& window, const std::function<void()>& formCreate);
 
 } // namespace vandrel::ui

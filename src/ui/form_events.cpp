@@ -37,15 +37,26 @@ QString TfrmMain::text(const char* key) const
 
 void TfrmMain::wireEvents()
 {
+    // The standard boxes, where the services bring none of their own.
     Messages = MessageBoxes::standard(this);
+    const MessageBoxes& given = services_.messages;
+    if (given.error)
+        Messages.error = given.error;
+    if (given.informationAt)
+        Messages.informationAt = given.informationAt;
+    if (given.plain)
+        Messages.plain = given.plain;
+    if (given.question)
+        Messages.question = given.question;
     link_ = std::make_unique<link::ModemLink>(
         ComPort, TestingTimer, linkView_,
-        link::LinkGroups{COMPorts->model(), BaudRates->model(), PowerLevels->model(), Channels->model()});
+        link::LinkGroups{COMPorts->model(), BaudRates->model(), PowerLevels->model(), Channels->model()},
+        services_.linkSystem, services_.linkTimings);
 
     // Every event runs guarded: an error in it goes to the error report and
     // the next event runs as usual.
     const auto guard = [this](const char* event, void (TfrmMain::*handler)()) {
-        return [this, event, handler] { runGuarded(event, [&] { (this->*handler)(); }); };
+        return [this, event, handler] { reporter_.guard(event, [&] { (this->*handler)(); }); };
     };
     const auto onTriggered = [this, guard](QAction* action, const char* event, void (TfrmMain::*handler)()) {
         connect(action, &QAction::triggered, this, guard(event, handler));
@@ -59,7 +70,7 @@ void TfrmMain::wireEvents()
     onTriggered(SpTBXDock1->SpTBXFactory, "SpTBXFactory", &TfrmMain::SpTBXFactoryClick);
     for (int n = 1; n <= i18n::kLanguageCount; ++n) {
         QAction* item = SpTBXDock1->languageItem(n);
-        connect(item, &QAction::triggered, this, [this, item] { runGuarded("TBXLang", [&] { Lang1Click(item); }); });
+        connect(item, &QAction::triggered, this, [this, item] { reporter_.guard("TBXLang", [&] { Lang1Click(item); }); });
     }
     COMPorts->model().OnClick = guard("COMPorts", &TfrmMain::COMPortsClick);
     BaudRates->model().OnClick = guard("BaudRates", &TfrmMain::BaudRatesClick);
@@ -67,9 +78,9 @@ void TfrmMain::wireEvents()
     Channels->model().OnClick = guard("Channels", &TfrmMain::ChannelsClick);
     TestingTimer.OnTimer = guard("TestingTimer", &TfrmMain::TestingTimerTimer);
     ApdDataPacket1.OnStringPacket = [this](const QByteArray& Data) {
-        runGuarded("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data); });
+        reporter_.guard("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data); });
     };
-    ComPort.onError = [this](const QString& reason) { runGuarded("ComPort", [&] { ComPortError(reason); }); };
+    ComPort.onError = [this](const QString& reason) { reporter_.guard("ComPort", [&] { ComPortError(reason); }); };
     connect(&ComPortWatcher, &link::PortWatcher::portsChanged, this,
             guard("ComPortWatcher", &TfrmMain::ComPortWatcherPortsChanged));
     // The lines of one delivery enter the trace in one edit.
@@ -77,7 +88,6 @@ void TfrmMain::wireEvents()
         const TraceBatch batch(*this);
         deliver(bytes);
     };
-    OnIconFontError = [](const QString& message) { ErrorReporter::instance().report(message, "IconFontsImageCollection1"); };
 }
 
 void TfrmMain::COMPortsClick()
@@ -153,16 +163,16 @@ void TfrmMain::SpTBXFactoryClick()
 
 void TfrmMain::FormCreate()
 {
-    auto& reporter = ErrorReporter::instance();
+    ErrorReporter& reporter = reporter_;
     reporter.setMainWindow(this);
     reporter.traceLines = [this] {
         writePendingTrace();
         return TraceMemo->toPlainText().split(QLatin1Char('\n'));
     };
 
-    ExeFolder = files::exeFolder();
+    ExeFolder = services_.exeFolder ? services_.exeFolder() : files::exeFolder();
     setNarrowAtStartup();
-    DataFolder = files::dataFolder();
+    DataFolder = services_.dataFolder ? services_.dataFolder() : files::dataFolder();
     if (DataFolder.isEmpty()) {
         Messages.error(text("IDS_3") + QStringLiteral("\r\n") + text("IDS_4"));
         return;
@@ -220,7 +230,7 @@ void TfrmMain::FormCreate()
 
 bool TfrmMain::startUp()
 {
-    return startUpGuarded(*this, [this] { FormCreate(); });
+    return reporter_.startUp(*this, [this] { FormCreate(); });
 }
 
 void TfrmMain::showPortTooltips()
@@ -242,7 +252,8 @@ void TfrmMain::ObtainVersionInfo(const QString& FName)
 
 void TfrmMain::InitialiseLanguage()
 {
-    CurrentLanguage = i18n::initialLanguage();
+    CurrentLanguage = services_.primaryLanguageId ? i18n::languageFromPrimaryId(services_.primaryLanguageId())
+                                                  : i18n::initialLanguage();
 }
 
 void TfrmMain::FormClose()
@@ -270,7 +281,7 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
-    runGuarded("FormClose", [this] { FormClose(); });
+    reporter_.guard("FormClose", [this] { FormClose(); });
     e->accept();
 }
 

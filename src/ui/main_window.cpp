@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "ui/dpi.h"
+#include "ui/error_reporter.h"
 #include "ui/window_placement.h"
 
 #include <QAbstractEventDispatcher>
@@ -56,8 +57,12 @@ QString lineForDocument(const QString& line)
 
 } // namespace
 
-TfrmMain::TfrmMain(IconFontSources iconSources, QWidget* parent)
-    : QWidget(parent), icons_(std::move(iconSources))
+TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      ownReporter_(services_.reporter ? nullptr : std::make_unique<ErrorReporter>()),
+      reporter_(services_.reporter ? *services_.reporter : *ownReporter_),
+      icons_(services_.iconSources)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Vandrel"));
@@ -165,6 +170,14 @@ int TfrmMain::monitorDensity() const
     return qRound(monitor->logicalDotsPerInchY() * monitor->devicePixelRatio());
 }
 
+TfrmMain::~TfrmMain()
+{
+    // A report given from outside may outlive the window: it must not reach
+    // back into it.
+    reporter_.setMainWindow(nullptr);
+    reporter_.traceLines = nullptr;
+}
+
 int TfrmMain::ScaleDimension(int x) const
 {
     return ui::ScaleDimension(x, monitorDensity());
@@ -248,10 +261,10 @@ void TfrmMain::loadIcons()
         return;
     iconsLoaded_ = true;
     icons_.onError = [this](const QString& message) {
-        if (OnIconFontError)
-            OnIconFontError(message);
+        if (services_.iconFontError)
+            services_.iconFontError(message);
         else
-            qWarning("%s", qUtf8Printable(message));
+            reporter_.report(message, "IconFontsImageCollection1");
     };
     SpTBXDock1->setIcons([this](int imageIndex) { return icons_.icon(imageIndex); });
 }
@@ -260,8 +273,8 @@ void TfrmMain::loadIcons()
 // pixels; zero where it is not known before the window is shown.
 QMargins TfrmMain::windowFrame()
 {
-    if (windowFrameSource)
-        return windowFrameSource();
+    if (services_.windowFrame)
+        return services_.windowFrame();
     winId();
     return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }

@@ -15,6 +15,7 @@
 #include "ui/toolbar.h"
 #include "ui/window_link_view.h"
 #include "ui/window_registry.h"
+#include "ui/window_services.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -38,7 +39,8 @@ namespace vandrel::ui {
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmMain(IconFontSources iconSources = IconFontSources::standard(), QWidget* parent = nullptr);
+    explicit TfrmMain(WindowServices services = {}, QWidget* parent = nullptr);
+    ~TfrmMain() override;
 
     Toolbar* SpTBXDock1;
     RadioGroup* COMPorts;
@@ -49,11 +51,8 @@ public:
     QCheckBox* TraceCheckbox;
     QPushButton* ClearButton;
     QLabel* TraceLabel;
-    // Paces the command-mode handshake; disabled until a port is picked.
-    OneShotTimer TestingTimer{1200};
-
     // Whether the trace panel is meant to be in view.
-    bool ShowTrace = false;
+    bool showTrace() const { return ShowTrace; }
 
     // x design units in pixels of the monitor the window lies on.
     int ScaleDimension(int x) const;
@@ -67,10 +66,6 @@ public:
     void CheckFormSize();
     // The start-up step: ShowTrace off and the narrow width, check box untouched.
     void setNarrowAtStartup();
-    // The frame the window system puts around the client area, in
-    // device-independent pixels; zero while it has not told it (X11 tells it
-    // only once the window is mapped). Tests put a frame of their own.
-    std::function<QMargins()> windowFrameSource;
 
     // Names the controls that show no text of their own (the trace, its check
     // box, the toolbar) for assistive technology, in the active language;
@@ -109,9 +104,6 @@ public:
         TfrmMain& window_;
     };
 
-    // Reports "Font "..." is not installed!" when no font can draw the icons.
-    // Set it before the window is first shown: the icons are drawn then.
-    std::function<void(const QString& message)> OnIconFontError;
     // Looks the icon font up and gives the toolbar its icons; done once, on
     // the first show at the latest.
     void loadIcons();
@@ -122,26 +114,18 @@ public:
     // (form_events.cpp; the work itself is done in link/, i18n/, help/ and
     // version/.)
 
-    QString ExeFolder;
-    QString DataFolder;
-    QString HelpFile;
-    QString VersionText;
-    int CurrentLanguage = 0;
-    QString LanguageMask;
-
-    // The serial port, the framing of its lines, the translation store and
-    // the modem dialogue.
-    link::PlatformSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
-    link::DataPacket ApdDataPacket1{ComPort};
-    // Tells when ports came or went, so that COMPorts follows the hardware.
-    link::PortWatcher ComPortWatcher;
-    i18n::TranslationStore siLangDispatcher1;
-    // The open settings file; none on the refusal path.
-    std::unique_ptr<files::Settings> Settings;
-    // The message boxes; tests replace them.
-    MessageBoxes Messages;
+    // What start-up found and the user chose, for a look from outside.
+    const QString& dataFolder() const { return DataFolder; }
+    const QString& helpFile() const { return HelpFile; }
+    int currentLanguage() const { return CurrentLanguage; }
+    // Whether a settings file is open (none on the refusal path and after
+    // the close).
+    bool settingsOpen() const { return Settings != nullptr; }
+    const link::SerialPort& comPort() const { return ComPort; }
+    const OneShotTimer& testingTimer() const { return TestingTimer; }
 
     link::ModemLink& link() { return *link_; }
+    const link::ModemLink& link() const { return *link_; }
     WindowRegistry& registry() { return registry_; }
 
     // Start-up in its fixed order; the window is shown after it returns.
@@ -182,6 +166,36 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    friend class WindowLinkView;
+
+    // What the window takes from the machine it runs on.
+    WindowServices services_;
+    std::unique_ptr<ErrorReporter> ownReporter_;
+    ErrorReporter& reporter_;
+
+    // Paces the command-mode handshake; disabled until a port is picked.
+    OneShotTimer TestingTimer{1200};
+    bool ShowTrace = false;
+
+    QString ExeFolder;
+    QString DataFolder;
+    QString HelpFile;
+    QString VersionText;
+    int CurrentLanguage = 0;
+    QString LanguageMask;
+
+    // The serial port, the framing of its lines, the translation store and
+    // the modem dialogue.
+    link::PlatformSerialPort ComPort{[this](int n) { return link::devicePathForCom(n, DataFolder); }};
+    link::DataPacket ApdDataPacket1{ComPort};
+    // Tells when ports came or went, so that COMPorts follows the hardware.
+    link::PortWatcher ComPortWatcher;
+    i18n::TranslationStore siLangDispatcher1;
+    // The open settings file; none on the refusal path.
+    std::unique_ptr<files::Settings> Settings;
+    // The message boxes.
+    MessageBoxes Messages;
+
     int units(int designUnits) const;
     QRect designRect(int left, int top, int width, int height) const;
     RadioGroup* addRadioGroup(const char* name, const QString& caption, const QStringList& items, int itemIndex,

@@ -184,12 +184,14 @@ struct LinkFixture {
     ManualTimer timer;
     RecordingView view;
     link::DataPacket packet{port};
-    link::ModemLink link{port, timer, view, {comPorts, baudRates, powerLevels, channels}};
+    link::ModemLink link;
 
-    LinkFixture(QStringList ports = {"3", "7"})
+    // `system`: the machine's devices as the test has them (the platform's
+    // where a member is left empty); the clock is always the manual timer's.
+    explicit LinkFixture(QStringList ports = {"3", "7"}, link::LinkSystem system = {})
+        : link(port, timer, view, {comPorts, baudRates, powerLevels, channels}, withManualClock(std::move(system)))
     {
-        link.clockMs = [this] { return timer.now; };
-        packet.clockMs = link.clockMs;
+        packet.clockMs = [this] { return timer.now; };
         packet.OnStringPacket = [this](const QByteArray& line) { link.onLine(line); };
         port.onError = [this](const QString& reason) { link.onPortLost(reason); };
         timer.OnTimer = [this] { link.onTick(); };
@@ -202,6 +204,11 @@ struct LinkFixture {
         channels.OnClick = [this] { link.chooseChannel(channels.itemIndex()); };
         link.start();
         comPorts.setItems(ports);
+    }
+    link::LinkSystem withManualClock(link::LinkSystem system)
+    {
+        system.clockMs = [this] { return timer.now; };
+        return system;
     }
     void reply(const char* line) { port.receive(QByteArray(line) + '\r'); }
     QStringList sentText() const

@@ -22,19 +22,26 @@ struct Machine : test::LinkFixture {
     QTemporaryDir data;
     QSet<QString> devices;
 
-    explicit Machine(const QList<int>& ports) : LinkFixture(QStringList{})
+    explicit Machine(const QList<int>& ports) : LinkFixture(QStringList{}, devicesOf(this))
     {
         link.setDataFolder(data.path() + "/");
         port.dataFolder = data.path() + "/";
         QDir().mkpath(data.path() + "/ports");
         for (int n : ports)
             plug(n);
-        // Our own open port is held, as on the real machine.
-        link.portAvailable = [this](const QString& path) {
-            return devices.contains(path) && path != port.devicePath();
-        };
-        link.devicePresent = [this](const QString& path) { return devices.contains(path); };
         link.listPorts();
+    }
+    // The link asks this machine (constructed later than the link; the
+    // questions come only after).
+    static link::LinkSystem devicesOf(Machine* machine)
+    {
+        link::LinkSystem system;
+        // Our own open port is held, as on the real machine.
+        system.portAvailable = [machine](const QString& path) {
+            return machine->devices.contains(path) && path != machine->port.devicePath();
+        };
+        system.devicePresent = [machine](const QString& path) { return machine->devices.contains(path); };
+        return system;
     }
     QString device(int n) const { return link::devicePathForCom(n, data.path() + "/"); }
     void plug(int n) { devices.insert(device(n)); }

@@ -85,7 +85,9 @@ private:
 private slots:
     void init()
     {
-        window = std::make_unique<TfrmMain>(bundledIcons());
+        WindowServices services;
+        services.iconSources = bundledIcons();
+        window = std::make_unique<TfrmMain>(std::move(services));
         window->setNarrowAtStartup();
         window->COMPorts->model().setItems({"1", "3"});
     }
@@ -200,17 +202,16 @@ private slots:
         QAccessibleActionInterface* actions = accessible(named("TraceCheckbox"))->actionInterface();
         QVERIFY(actions);
         actions->doAction(QAccessibleActionInterface::toggleAction());
-        QVERIFY(window->ShowTrace);
+        QVERIFY(window->showTrace());
         QVERIFY(window->width() > narrow);
         actions->doAction(QAccessibleActionInterface::toggleAction());
-        QVERIFY(!window->ShowTrace);
+        QVERIFY(!window->showTrace());
         QCOMPARE(window->width(), narrow);
     }
 
     void everyControlIsNamed()
     {
-        window->ShowTrace = true;
-        window->CheckFormSize();
+        window->TraceCheckbox->setChecked(true);
         showActive();
         QStringList nameless;
         collectNameless(accessible(window.get()), nameless);

@@ -42,6 +42,8 @@ class TestEndToEnd : public QObject {
     QTemporaryDir home;
     QString data;
     QStringList errors;
+    // What a test answers to the window's question; "No" when it gives none.
+    std::function<bool(const QString&)> answer;
     std::unique_ptr<TfrmMain> w;
 
     QProcessEnvironment simEnvironment() const
@@ -62,9 +64,11 @@ class TestEndToEnd : public QObject {
     }
     void startWindow()
     {
-        w = std::make_unique<TfrmMain>();
-        w->Messages.error = [this](const QString& m) { errors.append(m); };
-        w->Messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+        WindowServices services;
+        services.messages.error = [this](const QString& m) { errors.append(m); };
+        services.messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+        services.messages.question = [this](const QString& m) { return answer && answer(m); };
+        w = std::make_unique<TfrmMain>(std::move(services));
         w->FormCreate();
         w->show();
     }
@@ -79,7 +83,7 @@ class TestEndToEnd : public QObject {
         const int before = reads();
         w->COMPorts->model().clickItem(item);
         const bool read = QTest::qWaitFor(
-            [&] { return reads() > before && !w->link().busy() && !w->TestingTimer.enabled(); }, kWaitMs);
+            [&] { return reads() > before && !w->link().busy() && !w->testingTimer().enabled(); }, kWaitMs);
         if (!read)
             qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
         return read;
@@ -99,7 +103,7 @@ class TestEndToEnd : public QObject {
     // baud change).
     bool idle()
     {
-        return QTest::qWaitFor([&] { return !w->link().busy() && !w->TestingTimer.enabled(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !w->link().busy() && !w->testingTimer().enabled(); }, kWaitMs);
     }
     void writeKey()
     {
@@ -127,6 +131,7 @@ private slots:
         if (w)
             w->close();
         w.reset();
+        answer = nullptr;
     }
 
     void modemFoundAt19200()
@@ -177,7 +182,7 @@ private slots:
         const QString title = w->windowTitle();
         QStringList questions;
         bool hourglassWhileAsked = true;
-        w->Messages.question = [&](const QString& m) {
+        answer = [&](const QString& m) {
             questions.append(m);
             hourglassWhileAsked = QApplication::overrideCursor() != nullptr;
             return yes;
@@ -450,7 +455,7 @@ void TestEndToEnd::silentModem()
     QVERIFY(idle());
     QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n') + "\n" + w->TraceMemo->toPlainText()));
     QVERIFY2(errors[0].startsWith(message), qPrintable(errors[0]));
-    QVERIFY(w->ComPort.isOpen());
+    QVERIFY(w->comPort().isOpen());
     QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     // The port is usable: a change that needs no silent command is saved.

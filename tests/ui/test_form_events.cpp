@@ -1,6 +1,7 @@
 // The window's start-up and close in their order, the refusal path, the
 // language steps, the messages and the error report, on the real window.
 
+#include "help/help_choice.h"
 #include "i18n/translation_file.h"
 #include "ui/error_reporter.h"
 #include "ui/main_window.h"
@@ -39,15 +40,39 @@ void writeFile(const QString& path, const QByteArray& content)
     f.write(content);
 }
 
-// A window over a data folder of its own, its message boxes recorded.
+// Windows primary language identifiers of a user's system.
+constexpr int kGerman = 0x07, kEnglish = 0x09, kFrench = 0x0C;
+
+// What a window finds on its machine: the data folder (none: empty), the
+// executable's folder and the system's language.
+struct Machine {
+    QString dataFolder;
+    QString exeFolder;
+    int primaryLanguageId = kEnglish;
+};
+
+// A window on such a machine, its message boxes and error report recorded.
 struct Form {
     QStringList errors, plains;
-    std::unique_ptr<TfrmMain> w = std::make_unique<TfrmMain>();
-    Form()
+    // Runs inside the error box, while it is shown.
+    std::function<void()> whileErrorShown;
+    ErrorReporter reporter;
+    std::unique_ptr<TfrmMain> w;
+    explicit Form(const Machine& machine)
     {
-        w->Messages.error = [this](const QString& m) { errors.append(m); };
-        w->Messages.plain = [this](const QString& m) { plains.append(m); };
-        w->Messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+        WindowServices services;
+        services.messages.error = [this](const QString& m) {
+            errors.append(m);
+            if (whileErrorShown)
+                whileErrorShown();
+        };
+        services.messages.plain = [this](const QString& m) { plains.append(m); };
+        services.messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+        services.reporter = &reporter;
+        services.dataFolder = [folder = machine.dataFolder] { return folder; };
+        services.exeFolder = [folder = machine.exeFolder] { return folder; };
+        services.primaryLanguageId = [id = machine.primaryLanguageId] { return id; };
+        w = std::make_unique<TfrmMain>(std::move(services));
     }
     QString caption(const char* name) const
     {
@@ -81,38 +106,30 @@ QString windowTexts(const TfrmMain& w)
 class TestFormEvents : public QObject {
     Q_OBJECT
     QTemporaryDir home;
-    QString data; // the data folder every test gets
-    QByteArray savedHome;
+    QTemporaryDir exe; // the executable's folder, without help programs
+    QString data;      // the data folder every test gets
+    Machine machine() const { return {data, exe.path() + "/", kEnglish}; }
 
 private slots:
-    void initTestCase() { savedHome = qgetenv("HOME"); }
-
     void init()
     {
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        qputenv("HOME", savedHome);
-        qputenv("LC_ALL", "en_GB.UTF-8");
         data = home.path() + "/Hollin/Tarnfield/";
         QDir(data).removeRecursively();
     }
 
     void refusalPathWithoutADataFolder()
     {
-        qunsetenv("XDG_DATA_HOME");
-        qunsetenv("HOME");
-        Form f;
+        // Help still names the default help program beside the executable
+        // (here an empty folder, so it is missing).
+        Form f({QString(), exe.path() + "/", kEnglish});
         f.w->FormCreate();
         QCOMPARE(f.errors, QStringList{"Unable to locate Common Application Data folder.\r\nThis is a Critical Error."});
         QCOMPARE(f.w->windowTitle(), "Vandrel");
         QVERIFY(f.w->COMPorts->model().items().isEmpty());
-        QVERIFY(!f.w->Settings);
-        QVERIFY(f.w->HelpFile.isEmpty());
+        QVERIFY(!f.w->settingsOpen());
+        QVERIFY(f.w->helpFile().isEmpty());
         QVERIFY(f.w->SpTBXDock1->languageItem(15)->isEnabled());
         QVERIFY(!f.w->SpTBXDock1->languageItem(1)->isEnabled());
-        // Help still names the default help program beside the executable
-        // (here an empty folder, so it is missing).
-        QTemporaryDir exe;
-        f.w->ExeFolder = exe.path() + "/";
         f.w->SpTBXDock1->SpTBXHelp->trigger();
         QCOMPARE(f.errors.size(), 2);
         QVERIFY2(f.errors[1].contains("Vandrel_Help"), qPrintable(f.errors[1]));
@@ -122,12 +139,11 @@ private slots:
 
     void firstStartOnAFrenchSystem()
     {
-        qputenv("LC_ALL", "fr_FR.UTF-8");
-        Form f;
+        Form f({data, exe.path() + "/", kFrench});
         f.w->FormCreate();
         QVERIFY(f.errors.isEmpty());
         QCOMPARE(f.w->windowTitle(), "Vandrel v 7.0.7.4");
-        QCOMPARE(f.w->CurrentLanguage, 3);
+        QCOMPARE(f.w->currentLanguage(), 3);
         QCOMPARE(f.caption("COMPorts"), "Ports COM disponibles");
         QCOMPARE(f.caption("ClearButton"), "Effacer la trace");
         QAction* french = f.w->SpTBXDock1->languageItem(3);
@@ -140,10 +156,9 @@ private slots:
 
     void firstStartOnAGermanSystemKeepsTheDesignTexts()
     {
-        qputenv("LC_ALL", "de_DE.UTF-8");
-        Form f;
+        Form f({data, exe.path() + "/", kGerman});
         f.w->FormCreate();
-        QCOMPARE(f.w->CurrentLanguage, 1);
+        QCOMPARE(f.w->currentLanguage(), 1);
         QCOMPARE(f.caption("COMPorts"), "COM Ports");
         QCOMPARE(f.caption("BaudRates"), "Baud rates (19200)");
         QVERIFY(f.w->SpTBXDock1->languageItem(1)->isChecked());
@@ -153,9 +168,9 @@ private slots:
     {
         const QByteArray ini = "; kept\r\n[Other]\r\nx = 1\r\n[general]\r\nlanguage=0x5\r\nLanguages=1\r\n";
         writeFile(data + "Vandrel.ini", ini);
-        Form f;
+        Form f(machine());
         f.w->FormCreate();
-        QCOMPARE(f.w->CurrentLanguage, 5);
+        QCOMPARE(f.w->currentLanguage(), 5);
         QCOMPARE(f.caption("COMPorts"), "Puertos COM Disponibles");
         // Mask "1": English by the mask, Catalan from the design, Spanish
         // active but its item beyond the mask, so nothing is checked.
@@ -172,7 +187,7 @@ private slots:
     void menuChoicesApplyAtOnceAndAreStoredAtClose()
     {
         writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=3\r\nLanguages=11111111111111111\r\n");
-        Form f;
+        Form f(machine());
         f.w->FormCreate();
         f.w->Channels->model().setItemIndex(4);
         f.w->SpTBXDock1->languageItem(4)->trigger(); // German
@@ -210,13 +225,13 @@ private slots:
         QFETCH(int, saved);
         const QByteArray ini = "[General]\r\nLanguage=" + QByteArray::number(saved) + "\r\nLanguages=11111111111111111\r\n";
         writeFile(data + "Vandrel.ini", ini);
-        Form without;
+        Form without(machine());
         without.w->FormCreate();
 
         writeFile(data + "Vandrel.ini", ini);
         writeFile(data + "Vandrel.sib",
                   vandrel::i18n::formatTranslationFile({vandrel::i18n::builtinTranslationSet()}));
-        Form with;
+        Form with(machine());
         with.w->FormCreate();
         QVERIFY(with.errors.isEmpty());
         QCOMPARE(with.w->windowTitle(), "Vandrel v 7.0.7.4");
@@ -235,9 +250,9 @@ private slots:
     {
         writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=4\r\nLanguages=11111111111111111\r\n");
         writeFile(data + "Vandrel.sib", "Vandrel translation file 1\r\n#set TfrmMain\r\n#languages\r\n");
-        Form f;
+        Form f(machine());
         f.w->FormCreate();
-        QCOMPARE(f.w->CurrentLanguage, 4);
+        QCOMPARE(f.w->currentLanguage(), 4);
         const QString shown = QDir::toNativeSeparators(data + "Vandrel.sib");
         QCOMPARE(f.errors, QStringList{"Die Übersetzungsdatei " + shown
                                        + " konnte nicht verwendet werden (Fehler in Zeile 3); die eingebauten Texte "
@@ -248,13 +263,13 @@ private slots:
     void helpProgramThatCannotRunIsToldWithTheReason()
     {
         writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=11\r\nLanguages=11111111111111111\r\n");
-        Form f;
+        writeFile(exe.path() + "/VandrelRU_Help", "#!/bin/sh\n"); // without execute permission
+        Form f(machine());
         f.w->FormCreate();
-        QTemporaryDir exe;
-        f.w->HelpFile = exe.path() + "/VandrelRU_Help";
-        writeFile(f.w->HelpFile, "#!/bin/sh\n"); // without execute permission
+        QCOMPARE(f.w->helpFile(), exe.path() + "/VandrelRU_Help");
         f.w->SpTBXDock1->SpTBXHelp->trigger();
-        QCOMPARE(f.errors, QStringList{"Не удалось запустить программу помощи " + f.w->HelpFile
+        QFile::remove(exe.path() + "/VandrelRU_Help");
+        QCOMPARE(f.errors, QStringList{"Не удалось запустить программу помощи " + f.w->helpFile()
                                        + " (не является исполняемой программой)."});
     }
 #endif
@@ -264,13 +279,13 @@ private slots:
         // The data folder's place is taken by a file.
         QDir().mkpath(home.path() + "/Hollin");
         writeFile(home.path() + "/Hollin/Tarnfield", "not a folder");
-        Form f;
+        Form f(machine());
         f.w->FormCreate();
         f.w->close();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY2(f.errors[0].startsWith("Unable to write to "), qPrintable(f.errors[0]));
         QVERIFY(f.errors[0].endsWith("Vandrel.ini"));
-        QVERIFY(!f.w->Settings);
+        QVERIFY(!f.w->settingsOpen());
         QFile::remove(home.path() + "/Hollin/Tarnfield");
     }
 
@@ -281,25 +296,22 @@ private slots:
 #ifdef _WIN32
         QSKIP("needs a pseudo-terminal");
 #else
-        QDir().mkpath(home.path() + "/Hollin");
-        writeFile(home.path() + "/Hollin/Tarnfield", "not a folder");
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
         QTemporaryDir ports;
         QDir().mkpath(ports.path() + "/ports");
         QVERIFY(QFile::link(QString::fromLocal8Bit(::ptsname(master)), ports.path() + "/ports/com1"));
 
-        Form f;
+        Form f({ports.path() + "/", exe.path() + "/", kEnglish});
         f.w->FormCreate();
-        // The port map of this test (the data folder is unusable).
-        f.w->DataFolder = ports.path() + "/";
+        // The settings file's place is taken by a folder: the close has a box.
+        QVERIFY(QDir().mkpath(ports.path() + "/Vandrel.ini"));
         f.w->link().connect(1);
-        QVERIFY(f.w->ComPort.isOpen() && f.w->TestingTimer.enabled());
+        QVERIFY(f.w->comPort().isOpen() && f.w->testingTimer().enabled());
         bool portOpen = true, timerOn = true;
-        f.w->Messages.error = [&](const QString& m) {
-            f.errors.append(m);
-            portOpen = f.w->ComPort.isOpen();
-            timerOn = f.w->TestingTimer.enabled();
+        f.whileErrorShown = [&] {
+            portOpen = f.w->comPort().isOpen();
+            timerOn = f.w->testingTimer().enabled();
             QTest::qWait(1500); // the handshake's tick would have come
         };
         f.w->close();
@@ -309,7 +321,6 @@ private slots:
         const auto n = ::read(master, buffer, sizeof buffer);
         QCOMPARE(QByteArray(buffer, int(std::max<ssize_t>(0, n))), QByteArray("+++"));
         ::close(master);
-        QFile::remove(home.path() + "/Hollin/Tarnfield");
 #endif
     }
 
@@ -330,15 +341,12 @@ private slots:
         QFETCH(int, choice);
         QFETCH(bool, shown);
         QFETCH(int, restarts);
-        auto& reporter = ErrorReporter::instance();
-        const auto ask = reporter.ask;
-        const auto restart = reporter.restart;
-        const auto close = reporter.close;
+        ErrorReporter reporter;
+        reporter.setReportFolder(home.path());
         int restarted = 0;
         reporter.ask = [&](const vandrel::files::ErrorReport&) { return ErrorReporter::Choice(choice); };
         reporter.restart = [&] { ++restarted; };
         reporter.close = [] {};
-        reporter.traceLines = nullptr; // of a window closed by an earlier test
         QWidget window;
         bool closed = false;
         struct CloseWatch : QObject {
@@ -353,10 +361,7 @@ private slots:
         window.installEventFilter(&watch);
         // (An error already reported is not asked about again: one per row.)
         const std::string error = "start-up failed " + std::to_string(choice);
-        const bool show = startUpGuarded(window, [&] { throw std::runtime_error(error); });
-        reporter.ask = ask;
-        reporter.restart = restart;
-        reporter.close = close;
+        const bool show = reporter.startUp(window, [&] { throw std::runtime_error(error); });
         QCOMPARE(show, shown);
         QCOMPARE(closed, !shown);
         QCOMPARE(restarted, restarts);
@@ -364,10 +369,9 @@ private slots:
 
     void missingHelpProgramIsToldWithItsPath()
     {
-        Form f;
+        Form f(machine());
         f.w->FormCreate();
-        QTemporaryDir exe; // a folder without help programs
-        f.w->HelpFile = exe.path() + "/Vandrel_Help";
+        QCOMPARE(f.w->helpFile(), exe.path() + "/Vandrel_Help" + vandrel::help::helpProgramSuffix());
         f.w->SpTBXDock1->SpTBXHelp->trigger();
         QCOMPARE(f.errors.size(), 1);
         QVERIFY(f.errors[0].contains("Vandrel_Help"));
@@ -376,9 +380,9 @@ private slots:
 
     void errorInAHandlerIsReportedOnceWithoutKeyDigits()
     {
-        Form f;
+        Form f(machine());
         f.w->FormCreate();
-        auto& reporter = ErrorReporter::instance();
+        ErrorReporter& reporter = f.reporter;
         QList<vandrel::files::ErrorReport> shown;
         reporter.ask = [&](const vandrel::files::ErrorReport& r) {
             shown.append(r);
@@ -390,7 +394,7 @@ private slots:
         // A line of the modem handled while its handler fails (the same
         // error twice is reported once).
         for (int i = 0; i < 2; ++i)
-            runGuarded("ApdDataPacket1", [] { throw std::runtime_error("The serial port is not open."); });
+            reporter.guard("ApdDataPacket1", [] { throw std::runtime_error("The serial port is not open."); });
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].event, "ApdDataPacket1");
         QCOMPARE(shown[0].version, "7.0.7.4");

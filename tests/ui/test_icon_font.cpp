@@ -146,9 +146,11 @@ private slots:
 
     void windowOpensWithoutIconsWhenNoFontHasThem()
     {
-        TfrmMain window(sources("Icon Font F", noFont, noBytes));
         QStringList messages;
-        window.OnIconFontError = [&](const QString& m) { messages << m; };
+        WindowServices services;
+        services.iconSources = sources("Icon Font F", noFont, noBytes);
+        services.iconFontError = [&](const QString& m) { messages << m; };
+        TfrmMain window(std::move(services));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(messages, QStringList{QStringLiteral("Font \"Icon Font F\" is not installed!")});
@@ -157,7 +159,9 @@ private slots:
 
     void windowGetsItsIcons()
     {
-        TfrmMain window(sources("Icon Font G", noFont, IconFontSources::standard().bundled));
+        WindowServices services;
+        services.iconSources = sources("Icon Font G", noFont, IconFontSources::standard().bundled);
+        TfrmMain window(std::move(services));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Toolbar* bar = window.SpTBXDock1;

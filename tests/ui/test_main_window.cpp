@@ -67,9 +67,13 @@ private:
 private slots:
     void init()
     {
-        window = std::make_unique<TfrmMain>(bundledIcons());
-        frame = designFrame();
-        window->windowFrameSource = [this] { return frame; };
+        // No frame while the window is made, as before the window system tells it.
+        frame = QMargins();
+        WindowServices services;
+        services.iconSources = bundledIcons();
+        services.windowFrame = [this] { return frame; };
+        window = std::make_unique<TfrmMain>(std::move(services));
+        frame = designFrame(); // in design units of the window's screen
         window->setNarrowAtStartup();
     }
     void cleanup() { window.reset(); }
@@ -136,8 +140,8 @@ private slots:
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         QVERIFY(!label->buddy());
 
-        QVERIFY(!window->TestingTimer.enabled());
-        QCOMPARE(window->TestingTimer.interval(), 1200);
+        QVERIFY(!window->testingTimer().enabled());
+        QCOMPARE(window->testingTimer().interval(), 1200);
     }
 
     // The tab key goes round the controls in view: in the narrow window the
@@ -185,7 +189,7 @@ private slots:
     {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QVERIFY(!window->ShowTrace);
+        QVERIFY(!window->showTrace());
         QCOMPARE(wholeWidth(), window->ScaleDimension(370));
         const QRect screen = window->screen()->geometry();
         const QRect whole = wholeWindow();
@@ -272,7 +276,7 @@ private slots:
         const int height = window->height();
 
         QTest::mouseClick(check, Qt::LeftButton);
-        QVERIFY(window->ShowTrace);
+        QVERIFY(window->showTrace());
         QCOMPARE(wholeWidth(), window->ScaleDimension(594));
         // It grows to the right, and moves left only as far as it must to
         // stay on the screen.
@@ -287,7 +291,7 @@ private slots:
         // Widened by hand in between: the next click still sets the rule.
         window->resize(window->width() + 120, height);
         QTest::mouseClick(check, Qt::LeftButton);
-        QVERIFY(!window->ShowTrace);
+        QVERIFY(!window->showTrace());
         QCOMPARE(wholeWidth(), narrow);
         QTest::mouseClick(check, Qt::LeftButton);
         QTest::mouseClick(check, Qt::LeftButton);
@@ -307,8 +311,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(wholeWidth(), expectedNarrow);
-        window->ShowTrace = true;
-        window->CheckFormSize();
+        window->TraceCheckbox->setChecked(true);
         QCOMPARE(wholeWidth(), expectedWide);
         // A control's left edge in device pixels is its design position at
         // the same density.
@@ -439,8 +442,7 @@ private slots:
     void traceViewFollowsTheLastLine()
     {
         showActive();
-        window->ShowTrace = true;
-        window->CheckFormSize();
+        window->TraceCheckbox->setChecked(true);
         window->ClearButtonClick();
         for (int i = 1; i <= 200; ++i)
             window->appendTrace(QStringLiteral("line %1").arg(i));
@@ -543,8 +545,7 @@ private slots:
 
     void accessKeysOnTheToolbar()
     {
-        window->ShowTrace = true;
-        window->CheckFormSize();
+        window->TraceCheckbox->setChecked(true);
         showActive();
         Toolbar* dock = window->SpTBXDock1;
         auto* exitButton = qobject_cast<QToolButton*>(dock->toolBar()->widgetForAction(dock->SpTBXExit));

@@ -71,7 +71,7 @@ class TestPortList : public QObject {
     void click(const QString& number)
     {
         w->COMPorts->model().clickItem(int(listed().indexOf(number)));
-        QVERIFY(w->ComPort.isOpen());
+        QVERIFY(w->comPort().isOpen());
     }
 
 private slots:
@@ -87,15 +87,14 @@ private slots:
             mapTo(n, "/nonexistent/tty");
         errors.clear();
         infos.clear();
-        w = std::make_unique<TfrmMain>();
-        w->Messages.error = [this](const QString& m) { errors.append(m); };
-        w->Messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
-        w->FormCreate();
+        WindowServices services;
+        services.messages.error = [this](const QString& m) { errors.append(m); };
+        services.messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
         // No modem answers here: the handshake must not end in its own
         // message while a test looks at the list.
-        vandrel::link::LinkTimings slow;
-        slow.guardSilenceMs = slow.handshakeTickMs = 60000;
-        w->link().setTimings(slow);
+        services.linkTimings.guardSilenceMs = services.linkTimings.handshakeTickMs = 60000;
+        w = std::make_unique<TfrmMain>(std::move(services));
+        w->FormCreate();
         w->show();
         QVERIFY(listed().isEmpty());
     }
@@ -131,7 +130,7 @@ private slots:
         mapTo(7, b.slave);
         QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"7", "30"}), kShownWithinMs);
         QCOMPARE(selected(), "30");
-        QVERIFY(w->ComPort.isOpen() && w->ComPort.comNumber() == 30);
+        QVERIFY(w->comPort().isOpen() && w->comPort().comNumber() == 30);
         // No second click: the handshake began once.
         QCOMPARE(w->TraceMemo->toPlainText().count("Enter AT mode"), 1);
         QVERIFY(errors.isEmpty() && infos.isEmpty());
@@ -171,9 +170,9 @@ private slots:
         QVERIFY2(errors[0].startsWith("The connection to COM49 was lost."), qPrintable(errors[0]));
         if (!reason.isEmpty())
             QCOMPARE(errors[0].section('\n', 1), reason.arg(a.slave));
-        QVERIFY(!w->ComPort.isOpen());
+        QVERIFY(!w->comPort().isOpen());
         QCOMPARE(w->COMPorts->model().itemIndex(), -1);
-        QVERIFY(!w->link().busy() && !w->TestingTimer.enabled());
+        QVERIFY(!w->link().busy() && !w->testingTimer().enabled());
         // Whatever else still comes of it (the map's change, the port's
         // failure) says nothing more.
         QTest::qWait(1000);

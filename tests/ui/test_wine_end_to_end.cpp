@@ -35,7 +35,7 @@ class TestWineEndToEnd : public QObject {
         const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
         w->COMPorts->model().clickItem(item);
         const bool read = QTest::qWaitFor(
-            [&] { return reads() > 0 && !w->link().busy() && !w->TestingTimer.enabled(); }, kWaitMs);
+            [&] { return reads() > 0 && !w->link().busy() && !w->testingTimer().enabled(); }, kWaitMs);
         if (!read)
             qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
         return read;
@@ -46,9 +46,10 @@ private slots:
     {
         const int baud = qEnvironmentVariableIntValue("VANDREL_E2E_BAUD");
         QVERIFY2(baud == 19200 || baud == 9600, "VANDREL_E2E_BAUD is not set");
-        w = std::make_unique<TfrmMain>();
-        w->Messages.error = [this](const QString& m) { errors.append(m); };
-        w->Messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+        WindowServices services;
+        services.messages.error = [this](const QString& m) { errors.append(m); };
+        services.messages.informationAt = [this](const QString& m, QPoint) { errors.append(m); };
+        w = std::make_unique<TfrmMain>(std::move(services));
         w->FormCreate();
         w->show();
         // The title comes from the version resource the test carries, the
