@@ -61,20 +61,26 @@ bool TableParser::addLine(QStringView line)
 
     if (nextSection_ == 0)
         return fail(QStringLiteral("a row stands before the first section header"));
-    const qsizetype delimiters = line.count(kCellDelimiter);
+    // One pass over the line, which the program also makes at every start
+    // for its built-in table: the key and the cells are taken as their
+    // delimiters are counted.
+    TranslationRow row;
+    row.cells.reserve(table_.languageCount);
+    qsizetype delimiters = 0;
+    for (qsizetype start = 0, end = line.indexOf(kCellDelimiter); end >= 0;
+         start = end + 1, end = line.indexOf(kCellDelimiter, start), ++delimiters) {
+        const QStringView cell = line.sliced(start, end - start);
+        if (delimiters == 0)
+            row.key = cell.toString();
+        else if (delimiters <= table_.languageCount)
+            row.cells.append(cell.toString());
+    }
     if (delimiters != table_.languageCount + 1)
         return fail(QStringLiteral("the row has %1 delimiters instead of %2").arg(delimiters).arg(table_.languageCount + 1));
     if (!line.endsWith(kCellDelimiter))
         return fail(QStringLiteral("the row does not end with a delimiter"));
-
-    const QList<QStringView> parts = line.chopped(1).split(kCellDelimiter);
-    if (parts.first().isEmpty())
+    if (row.key.isEmpty())
         return fail(QStringLiteral("the row has no key"));
-    TranslationRow row;
-    row.key = parts.first().toString();
-    row.cells.reserve(table_.languageCount);
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        row.cells.append(parts.at(i).toString());
     table_.rows(Section(nextSection_ - 1)).append(std::move(row));
     return true;
 }

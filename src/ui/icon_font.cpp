@@ -99,7 +99,9 @@ private:
 
 QRawFont installedFont(const QString& family)
 {
-    if (!QFontDatabase::hasFamily(family))
+    // Only the family itself will do (see below), so its name is looked up
+    // as it stands, without the substitution rules hasFamily would run.
+    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive))
         return {};
     QFont font(family);
     font.setPixelSize(int(LookupPixelSize));

@@ -32,8 +32,12 @@ constexpr int WideWidth = 594;
 
 QFont windowFont()
 {
+    // Installed under its own name: asking QFontDatabase::hasFamily would
+    // also run the name through the system's font substitution rules, which
+    // costs more than the rest of the window's fonts at start-up.
     const QString designFamily = QStringLiteral("Segoe UI");
-    QFont font = QFontDatabase::hasFamily(designFamily) ? QFont(designFamily) : QApplication::font();
+    QFont font = QFontDatabase::families().contains(designFamily, Qt::CaseInsensitive) ? QFont(designFamily)
+                                                                                       : QApplication::font();
     font.setPointSize(9);
     return font;
 }

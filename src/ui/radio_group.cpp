@@ -212,26 +212,41 @@ void RadioGroup::arrangeButtons()
         buttons_[std::size_t(i)]->setGeometry(units(8), i * buttonHeight + topMargin, buttonWidth, buttonHeight);
 }
 
-// The width the style gives the caption's line: the group less the caption's
-// indent on both sides.
-int RadioGroup::captionWidth() const
+const RadioGroup::CaptionMeasure& RadioGroup::captionMeasure() const
 {
+    CaptionMeasure& measure = captionMeasure_;
+    const QString caption = title();
+    const int dpi = logicalDpiY();
+    if (measure.groupWidth == width() && measure.dpi == dpi && measure.caption == caption && measure.font == font())
+        return measure;
+    measure.caption = caption;
+    measure.groupWidth = width();
+    measure.dpi = dpi;
+    measure.font = font();
+    // The width the style gives the caption's line: the group less the
+    // caption's indent on both sides.
     QStyleOptionGroupBox option;
     initStyleOption(&option);
     const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
-    return std::max(1, width() - 2 * std::max(0, label.left()));
+    measure.width = std::max(1, width() - 2 * std::max(0, label.left()));
+    measure.extra = 0;
+    const QFontMetrics metrics = fontMetrics();
+    if (!caption.isEmpty() && metrics.size(Qt::TextShowMnemonic, caption).width() > measure.width) {
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, measure.width, QWIDGETSIZE_MAX),
+                                                   Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
+        measure.extra = std::max(0, wrapped.height() - metrics.height());
+    }
+    return measure;
+}
+
+int RadioGroup::captionWidth() const
+{
+    return captionMeasure().width;
 }
 
 int RadioGroup::extraCaptionHeight() const
 {
-    const QString caption = title();
-    const QFontMetrics metrics = fontMetrics();
-    const int width = captionWidth();
-    if (caption.isEmpty() || metrics.size(Qt::TextShowMnemonic, caption).width() <= width)
-        return 0;
-    const QRect wrapped =
-        metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
-    return std::max(0, wrapped.height() - metrics.height());
+    return captionMeasure().extra;
 }
 
 void RadioGroup::paintEvent(QPaintEvent* e)
@@ -298,6 +313,9 @@ void RadioGroup::resizeEvent(QResizeEvent* e)
 void RadioGroup::changeEvent(QEvent* e)
 {
     QGroupBox::changeEvent(e);
+    // Another style may indent the caption otherwise.
+    if (e->type() == QEvent::StyleChange)
+        captionMeasure_ = {};
     if (e->type() == QEvent::FontChange)
         arrangeButtons();
 }

@@ -62,6 +62,18 @@ private:
     // The caption's height beyond one line, 0 when it fits on one.
     int extraCaptionHeight() const;
     int captionWidth() const;
+    // Both measures of the caption for the group as it is now, taken once
+    // for each caption, width, font and density: every measure runs the text
+    // through the shaper, and arranging and painting ask for them often.
+    struct CaptionMeasure {
+        QString caption;
+        int groupWidth = -1;
+        int dpi = 0;
+        QFont font;
+        int width = 1;
+        int extra = 0;
+    };
+    const CaptionMeasure& captionMeasure() const;
     void clickButton(int index);
     void announceFocusItem();
 
@@ -72,6 +84,7 @@ private:
     // The caption the buttons were last arranged under; a new one (set
     // through QGroupBox::setTitle, which tells no one) may need other lines.
     QString arrangedCaption_;
+    mutable CaptionMeasure captionMeasure_;
 };
 
 } // namespace vandrel::ui

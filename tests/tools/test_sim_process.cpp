@@ -31,6 +31,20 @@ qint64 monotonicNs()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
+// How long the process `pid` (0: this thread) has waited, runnable, for a
+// CPU since it started, in nanoseconds; 0 when the kernel keeps no such
+// count (the wall clock alone judges then, as on an idle machine).
+qint64 runQueueWaitNs(qint64 pid)
+{
+    QFile file(pid == 0 ? QStringLiteral("/proc/thread-self/schedstat") : QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 waited = fields.size() >= 2 ? fields.at(1).toLongLong(&ok) : 0;
+    return ok ? waited : 0;
+}
+
 QByteArray fileText(const QString& path)
 {
     QFile file(path);
@@ -497,15 +511,39 @@ void TestSimProcess::airFlood()
     QFETCH(QString, kind);
     SimProcess sim(args(1, {"--air-flood", kind}));
     SimPort port(sim.device(), 9600);
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray data = port.readFor(1000);
+    const qint64 simWaitedBefore = runQueueWaitNs(sim.process().processId());
+    const qint64 ownWaitedBefore = runQueueWaitNs(0);
+    const qint64 start = monotonicNs();
+    // What waited in the port before the clock started is not counted.
+    QByteArray data = port.readFor(1);
+    const QByteArray timed = port.readFor(1000);
+    data += timed;
+    const double seconds = double(monotonicNs() - start) / 1e9;
+    // The time either process waited for a CPU is time the line may have
+    // stood idle or the bytes unread: it is taken out for the lower bound,
+    // so that a loaded machine does not fail the rate, while a flood with
+    // gaps of its own still does. The upper bound holds under any load: the
+    // simulator cannot send ahead of the clock, and what it sent before the
+    // clock started was drained; only bytes still on their way to the port
+    // then (one flood item, 64 bytes at most, while nothing holds them up)
+    // come extra.
+    const double waited =
+        double(runQueueWaitNs(sim.process().processId()) - simWaitedBefore + runQueueWaitNs(0) - ownWaitedBefore) /
+        1e9;
     // 9600 baud carry 960 bytes a second.
-    const double rate = data.size() * 1000.0 / clock.elapsed();
-    QVERIFY2(rate > 960 * 0.9 && rate < 960 * 1.05, qPrintable(QString::number(rate)));
+    const double least = 960 * 0.9 * (seconds - waited);
+    const double most = 960 * 1.05 * seconds + 64;
+    QVERIFY2(timed.size() > least && timed.size() < most,
+             qPrintable(QStringLiteral("%1 bytes in %2 s, of which %3 s waiting for a CPU")
+                            .arg(timed.size())
+                            .arg(seconds)
+                            .arg(waited)));
     if (kind == "lines") {
         QVERIFY(data.startsWith("0000001\r0000002\r0000003\r"));
-        QVERIFY(data.count('\r') >= 100);
+        // Every line whole and in its turn: none lost, none cut.
+        const QList<QByteArray> lines = data.left(data.lastIndexOf('\r')).split('\r');
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines.at(i), QByteArray::number(i + 1).rightJustified(7, '0'));
     } else {
         QVERIFY(data.startsWith("ABCDEFGHIJKLMNOPQRSTUVWXYZABC"));
         QVERIFY(!data.contains('\r'));

@@ -159,6 +159,33 @@ private slots:
         QCOMPARE(narrow.button(0)->geometry().top(), shortTop);
     }
 
+    // The caption's lines follow the group's width and font, not only its text.
+    void captionLinesFollowWidthAndFont()
+    {
+        const QString russian = QStringLiteral("Скорость передачи данных (19200)");
+        RadioGroup wrapping(russian);
+        wrapping.setFont(group->font());
+        wrapping.model().setItems({"9600", "19200"});
+        wrapping.resize(142, 73);
+        wrapping.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wrapping));
+        const int wrappedTop = wrapping.button(0)->geometry().top();
+
+        // Wide enough for the caption on one line: the rows move up.
+        wrapping.resize(wrapping.fontMetrics().horizontalAdvance(russian) * 2, 73);
+        wrapping.repaint();
+        const int oneLineTop = wrapping.button(0)->geometry().top();
+        QVERIFY2(oneLineTop < wrappedTop, qPrintable(QStringLiteral("%1 %2").arg(oneLineTop).arg(wrappedTop)));
+
+        // A font three times as large wraps it again at that width.
+        QFont large = wrapping.font();
+        large.setPointSizeF(large.pointSizeF() * 3);
+        wrapping.setFont(large);
+        wrapping.repaint();
+        QVERIFY2(wrapping.button(0)->geometry().top() >= oneLineTop + wrapping.fontMetrics().height(),
+                 qPrintable(QString::number(wrapping.button(0)->geometry().top())));
+    }
+
     void keyboardMovesTheSelection()
     {
         group->activateWindow();
