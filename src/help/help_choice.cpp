@@ -43,11 +43,11 @@ QString chooseHelpFile(const QString& exeFolder, int n, Variant variant)
 {
     if (n < 2 || n > kUkrainian)
         return defaultHelpFile(exeFolder);
-    const QString candidate = languageHelpFile(exeFolder, n, variant);
+    QString candidate = languageHelpFile(exeFolder, n, variant);
     if (present(candidate))
         return candidate;
     if (n == kUkrainian) {
-        const QString russian = languageHelpFile(exeFolder, kRussian, variant);
+        QString russian = languageHelpFile(exeFolder, kRussian, variant);
         if (present(russian))
             return russian;
     }

@@ -120,7 +120,7 @@ void TranslationStore::setTable(TranslationTable table, QStringList langNames)
 
 QString TranslationStore::GetTextOrDefault(const QString& key) const
 {
-    const QString text = textIn(table_, key, active_);
+    QString text = textIn(table_, key, active_);
     if (!text.isEmpty())
         return text;
     // A file written by hand, or before a message existed, lacks it: the

@@ -23,7 +23,7 @@ QString describePortOpenFailure(const PortOpenFailure& failure, const std::funct
     case Reason::Other:
         break;
     }
-    const QString pattern = text(key);
+    QString pattern = text(key);
     // A translation file from before these texts has none of them.
     if (pattern.isEmpty())
         return failure.systemText;

@@ -113,7 +113,7 @@ QString ErrorReportDialog::saveBugReport(const files::ErrorReport& report, const
                                          const QString& description, QWidget* mainWindow, const QString& folder)
 {
     const QString stamp = report.time.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString textPath = QDir(folder).filePath(QStringLiteral("vandrel-bugreport-%1.txt").arg(stamp));
+    QString textPath = QDir(folder).filePath(QStringLiteral("vandrel-bugreport-%1.txt").arg(stamp));
     QSaveFile file(textPath);
     if (!file.open(QIODevice::WriteOnly))
         return {};

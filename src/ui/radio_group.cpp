@@ -350,7 +350,9 @@ void RadioGroup::keyPressEvent(QKeyEvent* e)
 
 void RadioGroup::focusInEvent(QFocusEvent* e)
 {
-    QWidget::focusInEvent(e);
+    // Not QGroupBox's, which would hand the focus on to the first item: the
+    // group itself keeps the focus and shows its selection.
+    QWidget::focusInEvent(e); // NOLINT(bugprone-parent-virtual-call)
     showSelection();
     announceFocusItem();
 }

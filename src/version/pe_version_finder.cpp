@@ -25,7 +25,7 @@ constexpr std::uint64_t kDirectoryHeaderSize = 16;
 constexpr std::uint64_t kDirectoryEntrySize = 8;
 constexpr std::uint64_t kDataEntrySize = 16;
 // A resource directory holds at most 2 x 65535 entries.
-constexpr std::uint64_t kMaxEntryBytes = 2 * 65535 * kDirectoryEntrySize;
+constexpr std::uint64_t kMaxEntryBytes = std::uint64_t(2) * 65535 * kDirectoryEntrySize;
 constexpr std::uint64_t kMaxSectionTableBytes = 65535 * kSectionHeaderSize;
 
 struct Section {
@@ -146,7 +146,7 @@ VersionResource FindPeVersionResource(ImageFile& file)
         countField = 108;
     else
         return Failure(kErrorBadExeFormat);
-    const std::size_t directoryField = countField + 4 + kResourceDirectoryIndex * 8;
+    const std::size_t directoryField = countField + 4 + std::size_t(kResourceDirectoryIndex) * 8;
     if (optional->size() < countField + 4)
         return Failure(kErrorBadExeFormat);
     if (ReadLe32(*optional, countField) <= kResourceDirectoryIndex || optional->size() < directoryField + 8)

@@ -30,7 +30,7 @@ GuideWindow::GuideWindow(QWidget* parent) : QWidget(parent), browser_(new QTextB
     layout->addWidget(browser_);
 
     browser_->setObjectName(QStringLiteral("GuideBrowser"));
-    browser_->document()->setDocumentMargin(logicalDpiX() / 8);
+    browser_->document()->setDocumentMargin(logicalDpiX() / 8.0);
     // Links are ours to follow: the browser would load the guide anew for a
     // "#name" and lose the names of its headings on the way.
     browser_->setOpenLinks(false);
