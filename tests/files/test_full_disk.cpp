@@ -2,6 +2,7 @@
 // file stays byte for byte.
 #include "files/error_report_log.h"
 #include "files/settings.h"
+#include "support/file_content.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,16 +19,8 @@
 #endif
 
 using namespace vandrel::files;
+using vandrel::test::contentOf;
 
-namespace {
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
 
 class FullDiskTest : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // replaced by a file that did not reach the disk whole.
 #include "files/bounded_read.h"
 #include "files/regular_file.h"
+#include "support/file_content.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #endif
 
 using namespace vandrel::files;
+using vandrel::test::contentOf;
 
 namespace {
 
@@ -28,12 +30,6 @@ void putContent(const QString& path, const QByteArray& content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Tests of the settings file: reading and writing keys as the Windows profile functions do, and failing safely.
 #include "files/settings.h"
+#include "support/file_content.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +20,11 @@ using vandrel::files::Settings;
 using vandrel::files::SettingsWriteError;
 using vandrel::files::settingsReadRefusal;
 
+using vandrel::test::contentOf;
+
 namespace {
 
 const QString General = QStringLiteral("General");
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 void putContent(const QString& path, const QByteArray& content)
 {

@@ -5,6 +5,7 @@
 #include "link/port_map.h"
 #include "link/qt_serial_port.h"
 #include "link/serial_lock.h"
+#include "support/pseudo_terminal.h"
 #include "fake_link.h"
 #include "input_gathering_check.h"
 
@@ -22,24 +23,9 @@
 #include <unistd.h>
 
 using namespace vandrel;
+using test::Pty;
 
 namespace {
-
-struct Pty {
-    int master = -1;
-    QString slave;
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-};
 
 // A data folder whose port map names every COMn: the given ones to devices,
 // the rest to nothing, so the machine's own serial ports stay out of the test.

@@ -3,6 +3,7 @@
 // class over Win32; scripts/test-windows-program.sh tests that under Wine).
 
 #include "link/system_serial_port.h"
+#include "support/pseudo_terminal.h"
 
 #include "input_gathering_check.h"
 
@@ -16,39 +17,9 @@
 #include <unistd.h>
 
 using namespace vandrel;
+using test::Pty;
 
 namespace {
-
-struct Pty {
-    int master = -1;
-    QString slave;
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-    // What the port sent, waiting up to a second for `size` bytes.
-    QByteArray receive(int size)
-    {
-        QByteArray got;
-        for (int i = 0; i < 20 && got.size() < size; ++i) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                char buffer[256];
-                const ssize_t n = ::read(master, buffer, sizeof buffer);
-                if (n > 0)
-                    got.append(buffer, n);
-            }
-        }
-        return got;
-    }
-};
 
 // A port on the pseudo-terminal, recording what it hands over and where.
 struct PortFixture {

@@ -4,6 +4,7 @@
 
 #include "ui/bundled_icons.h"
 #include "ui/main_window.h"
+#include "support/window_shown.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -75,12 +76,7 @@ private:
     {
         return qobject_cast<QToolButton*>(window->SpTBXDock1->toolBar()->widgetForAction(action));
     }
-    void showActive()
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    }
+    void showActive() { vandrel::test::showActive(*window); }
 
 private slots:
     void init()

@@ -1,6 +1,7 @@
 #include "ui/bundled_icons.h"
 #include "ui/dpi.h"
 #include "ui/main_window.h"
+#include "support/window_shown.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -57,12 +58,7 @@ private:
     QRect wholeWindow() const { return QRect(window->pos(), window->size().grownBy(frame)); }
     // Width of the whole window, frame included, in device pixels.
     int wholeWidth() const { return qRound(wholeWindow().width() * window->devicePixelRatioF()); }
-    void showActive()
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    }
+    void showActive() { vandrel::test::showActive(*window); }
 
 private slots:
     void init()

@@ -4,6 +4,7 @@
 // one lost-port message.
 
 #include "link/port_map.h"
+#include "support/pseudo_terminal.h"
 #include "ui/main_window.h"
 
 #include <QDir>
@@ -19,29 +20,12 @@
 
 using namespace vandrel::ui;
 using vandrel::link::kMaxComNumber;
+using vandrel::test::Pty;
 
 namespace {
 
 // What the user is promised: a change shows within 2 s.
 constexpr int kShownWithinMs = 2000;
-
-struct Pty {
-    int master = -1;
-    QString slave;
-    Pty()
-    {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(::ptsname(master));
-    }
-    ~Pty() { hangUp(); }
-    void hangUp()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-};
 
 } // namespace
 
@@ -102,7 +86,7 @@ private slots:
 
     void linkedTerminalsComeAndGoInOrderWithTheirDevice()
     {
-        Pty a, b;
+        Pty a(O_NONBLOCK), b(O_NONBLOCK);
         mapTo(49, a.slave);
         QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList{"49"}, kShownWithinMs);
         QCOMPARE(tooltipOf("49"), a.slave);
@@ -123,7 +107,7 @@ private slots:
 
     void chosenPortStaysChosenWhenAnotherComes()
     {
-        Pty a, b;
+        Pty a(O_NONBLOCK), b(O_NONBLOCK);
         mapTo(30, a.slave);
         QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList{"30"}, kShownWithinMs);
         click("30");
@@ -152,7 +136,7 @@ private slots:
         QFETCH(bool, hangUp);
         QFETCH(bool, unlink);
         QFETCH(QString, reason);
-        Pty a, b;
+        Pty a(O_NONBLOCK), b(O_NONBLOCK);
         mapTo(49, a.slave);
         mapTo(3, b.slave);
         QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"3", "49"}), kShownWithinMs);
