@@ -82,7 +82,7 @@ export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
 # the Linux way, the window's scale and frame under Wine's display driver,
 # and the help program's process. They run on
 # Linux in every build; here they are named, not hidden.
-not_yet='^(test_help_viewer|test_form_events|test_toolbar_fit|test_toolbar_fit_QT_SCALE_FACTOR|test_main_window_QT_SCALE_FACTOR|test_main_window_QT_FONT_DPI)$'
+not_yet='^(test_help_viewer|test_toolbar_fit|test_toolbar_fit_QT_SCALE_FACTOR|test_main_window_QT_SCALE_FACTOR|test_main_window_QT_FONT_DPI)$'
 echo "Not yet run under Wine: $(echo "$not_yet" | tr -d '^()$' | tr '|' ' ')"
 if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E "$not_yet" >"$work/ctest.log" 2>&1; then
   pass "QtTest programs ($(grep -o 'tests failed out of [0-9]*' "$work/ctest.log" | tail -1 | grep -o '[0-9]*$') of them)"
