@@ -14,6 +14,8 @@ namespace {
 // letter A-F or digit). Every cell is used exactly as written here: leading,
 // trailing and doubled spaces count (the Turkish "COM açılamadı " ends with
 // one). The dialog captions are in English in every column.
+// The table as translators see it, one row a line: kept out of the formatter.
+// clang-format off
 constexpr char8_t kTable[] =
     u8"stCaptions_Unicode\r\n"
     u8"TfrmMain\001Vandrel\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\001\r\n"
@@ -120,6 +122,7 @@ constexpr char8_t kTable[] =
     u8"stLocales_Unicode\r\n"
     u8"stCollections_Unicode\r\n"
     u8"stCharSets_Unicode\r\n";
+// clang-format on
 
 } // namespace
 
