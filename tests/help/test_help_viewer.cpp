@@ -168,7 +168,14 @@ private slots:
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+        // A window of its own: on Windows terminate() closes a program as a
+        // user does, with WM_CLOSE to its windows, and an offscreen one has
+        // none to receive it.
+        environment.remove("QT_QPA_PLATFORM");
+#else
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+#endif
         process.setProcessEnvironment(environment);
         process.start(program, {});
         QVERIFY(process.waitForStarted());
