@@ -77,12 +77,10 @@ echo "== the Windows build's tests under Wine"
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="$(winpath "$qt/bin");$(winpath "$runtime");$(winpath /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
-# Not yet passing under Wine, each for a reason of the test rather than of the
+# Not yet passing under Wine, for a reason of the test rather than of the
 # program (README, "Not yet under Wine"): the data folder and language given
-# the Linux way, the window's scale and frame under Wine's display driver,
-# and the help program's process. They run on
-# Linux in every build; here they are named, not hidden.
-not_yet='^(test_help_viewer|ui_form_events|ui_toolbar_fit|ui_toolbar_fit_QT_SCALE_FACTOR|ui_main_window_QT_SCALE_FACTOR|ui_main_window_QT_FONT_DPI)$'
+# the Linux way. It runs on Linux in every build; here it is named, not hidden.
+not_yet='^(ui_form_events)$'
 echo "Not yet run under Wine: $(echo "$not_yet" | tr -d '^()$' | tr '|' ' ')"
 if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E "$not_yet" >"$work/ctest.log" 2>&1; then
   pass "QtTest programs ($(grep -o 'tests failed out of [0-9]*' "$work/ctest.log" | tail -1 | grep -o '[0-9]*$') of them)"
