@@ -82,7 +82,11 @@ export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
 # the Linux way. It runs on Linux in every build; here it is named, not hidden.
 not_yet='^(ui_form_events)$'
 echo "Not yet run under Wine: $(echo "$not_yet" | tr -d '^()$' | tr '|' ' ')"
-if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E "$not_yet" >"$work/ctest.log" 2>&1; then
+# One at a time: under Wine the window tests draw on the one virtual display
+# (Qt's offscreen platform has no fonts on Windows), where windows of tests
+# run side by side take each other's activation and focus (and two runs side
+# by side here left the first test of each hanging until its time-out).
+if ctest --test-dir "$build" --output-on-failure -j1 -E "$not_yet" >"$work/ctest.log" 2>&1; then
   pass "QtTest programs ($(grep -o 'tests failed out of [0-9]*' "$work/ctest.log" | tail -1 | grep -o '[0-9]*$') of them)"
 else
   cat "$work/ctest.log"
