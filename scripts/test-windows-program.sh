@@ -77,14 +77,12 @@ echo "== the Windows build's tests under Wine"
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="$(winpath "$qt/bin");$(winpath "$runtime");$(winpath /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
-# Not yet passing under Wine, each for a reason of the test rather than of the
-# program (README, "Not yet under Wine"): the data folder and language given
-# the Linux way, the window's scale and frame under Wine's display driver,
-# and the help program's process. They run on
-# Linux in every build; here they are named, not hidden.
-not_yet='^(test_help_viewer|test_toolbar_fit|test_toolbar_fit_QT_SCALE_FACTOR|test_main_window_QT_SCALE_FACTOR|test_main_window_QT_FONT_DPI)$'
-echo "Not yet run under Wine: $(echo "$not_yet" | tr -d '^()$' | tr '|' ' ')"
-if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E "$not_yet" >"$work/ctest.log" 2>&1; then
+# Every QtTest program of the Windows build runs here; none is set aside.
+# One at a time: under Wine the window tests draw on the one virtual display
+# (Qt's offscreen platform has no fonts on Windows), where windows of tests
+# run side by side take each other's activation and focus (and two runs side
+# by side here left the first test of each hanging until its time-out).
+if ctest --test-dir "$build" --output-on-failure -j1 >"$work/ctest.log" 2>&1; then
   pass "QtTest programs ($(grep -o 'tests failed out of [0-9]*' "$work/ctest.log" | tail -1 | grep -o '[0-9]*$') of them)"
 else
   cat "$work/ctest.log"

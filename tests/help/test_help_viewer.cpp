@@ -168,14 +168,30 @@ private slots:
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+        // A window of its own: on Windows terminate() closes a program as a
+        // user does, with WM_CLOSE to its windows, and an offscreen one has
+        // none to receive it.
+        environment.remove("QT_QPA_PLATFORM");
+#else
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+#endif
         process.setProcessEnvironment(environment);
         process.start(program, {});
         QVERIFY(process.waitForStarted());
         // It shows its window until it is closed: no exit of its own.
         QVERIFY(!process.waitForFinished(1500));
+#ifdef Q_OS_WIN
+        // The close reaches the program only once its window is there, which
+        // under Wine may take seconds after the start; until then it is sent
+        // again. Closed so, it ends as after a user's close.
+        QVERIFY(QTest::qWaitFor([&] { process.terminate(); return process.waitForFinished(500); }, 30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+#else
         process.terminate();
         QVERIFY(process.waitForFinished(5000));
+#endif
     }
 };
 

@@ -235,7 +235,12 @@ private slots:
         // have had: inside the free area, centred where it fits.
         const QRect free = window->screen()->availableGeometry();
         QVERIFY(free.contains(wholeWindow()));
-        if (wholeWindow().height() < free.height())
+        // Where the window system draws a frame thicker than the one told
+        // (Windows' own under Wine, in the row without a frame), the real
+        // window may not fit the free area at the place set, and the window
+        // system moves it into view: the centre set is seen only where the
+        // real window fits. The offscreen platform draws no frame.
+        if (wholeWindow().height() < free.height() && window->frameGeometry().height() <= free.height())
             QVERIFY(std::abs(wholeWindow().center().y() - window->screen()->geometry().center().y()) <= 1);
 
         QTest::mouseClick(window->TraceCheckbox, Qt::LeftButton);
