@@ -93,8 +93,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vandrel"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
 
-    auto sim = bench.startSim({"--baud-code", "4", "--guard-ms", QString::number(kGuardMs), "--paced", "--timing",
-                               bench.path("timing.txt")});
+    auto sim = bench.startSim(
+        {"--baud-code", "4", "--guard-ms", QString::number(kGuardMs), "--paced", "--timing", bench.path("timing.txt")});
     if (!sim->ready())
         fail("vandrel-sim did not start");
     bench.linkPort(2, sim->device());

@@ -14,14 +14,13 @@ long long runUntil(const std::function<bool()>& done, int timeoutMs)
         return monotonicNs();
     QEventLoop loop;
     long long at = -1;
-    const QMetaObject::Connection idle =
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                         [&] {
-                             if (at < 0 && done()) {
-                                 at = monotonicNs();
-                                 loop.quit();
-                             }
-                         });
+    const QMetaObject::Connection idle = QObject::connect(QAbstractEventDispatcher::instance(),
+                                                          &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+                                                              if (at < 0 && done()) {
+                                                                  at = monotonicNs();
+                                                                  loop.quit();
+                                                              }
+                                                          });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(idle);

@@ -17,8 +17,7 @@ void printLine(const std::string& name, double value, const std::string& unit, c
 
 } // namespace
 
-void printFigure(const std::string& name, double value, const std::string& unit, const std::string& target,
-                 bool pass)
+void printFigure(const std::string& name, double value, const std::string& unit, const std::string& target, bool pass)
 {
     printLine(name, value, unit, target, pass ? "pass" : "FAIL");
 }

@@ -8,8 +8,7 @@ namespace vandrel::bench {
 
 // Prints "name value unit target verdict" as one aligned line to stdout.
 // `target` reads like "<= 1.3"; pass decides "pass" or "FAIL".
-void printFigure(const std::string& name, double value, const std::string& unit, const std::string& target,
-                 bool pass);
+void printFigure(const std::string& name, double value, const std::string& unit, const std::string& target, bool pass);
 // A figure without a target, shown for context: verdict "info".
 void printInfo(const std::string& name, double value, const std::string& unit);
 

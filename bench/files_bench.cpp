@@ -92,7 +92,8 @@ int main(int argc, char* argv[])
     const std::vector<Case> translations = {
         {"translation: #set line of 4 MiB", filled(i18n::kMaxTranslationFileSize, signature + "#set ", "W")},
         {"translation: row line of 4 MiB",
-         filled(i18n::kMaxTranslationFileSize, signature + "#set TfrmMain\r\n#languages\1English\1\r\nstCaptions_Unicode\r\nKey\1", "x")},
+         filled(i18n::kMaxTranslationFileSize,
+                signature + "#set TfrmMain\r\n#languages\1English\1\r\nstCaptions_Unicode\r\nKey\1", "x")},
         {"translation: 4 MiB of short sets", manySets(i18n::kMaxTranslationFileSize, signature)},
     };
     bool pass = true;

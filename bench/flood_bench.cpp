@@ -33,12 +33,11 @@
 #include <cstring>
 #include <vector>
 
-
 namespace {
 
 using namespace vandrel::bench;
 
-constexpr int kFloodStartMs = 6000;       // after the simulator's start: the read is over by then
+constexpr int kFloodStartMs = 6000; // after the simulator's start: the read is over by then
 constexpr int kTimerMs = 100;
 constexpr double kCpuPercentBound = 5.0;
 constexpr int kTraceLinesKept = vandrel::ui::TfrmMain::TraceLinesKept;
@@ -100,8 +99,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vandrel"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
 
-    auto sim = bench.startSim({"--baud-code", "4", "--guard-ms", "256", "--rx-fifo", "8", "--air-flood", kind, "--air-start-ms",
-                               QString::number(kFloodStartMs)});
+    auto sim = bench.startSim({"--baud-code", "4", "--guard-ms", "256", "--rx-fifo", "8", "--air-flood", kind,
+                               "--air-start-ms", QString::number(kFloodStartMs)});
     if (!sim->ready())
         fail("vandrel-sim did not start");
     const long long simStarted = monotonicNs();

@@ -86,7 +86,8 @@ int repeatRuns(const std::vector<std::string>& arguments, int runs)
             if (!parseLine(line, read.name, value, read.unit, read.target))
                 continue;
             ++parsed;
-            auto known = std::find_if(figures.begin(), figures.end(), [&](const Figure& f) { return f.name == read.name; });
+            auto known = std::find_if(figures.begin(), figures.end(),
+                                      [&](const Figure& f) { return f.name == read.name; });
             if (known == figures.end())
                 known = figures.insert(figures.end(), read);
             known->values.push_back(value);

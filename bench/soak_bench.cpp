@@ -57,14 +57,13 @@
 #include <random>
 #include <vector>
 
-
 namespace {
 
 using namespace vandrel;
 using namespace vandrel::bench;
 using tools::sim::LoadedState;
-using tools::sim::ModemParameters;
 using tools::sim::loadState;
+using tools::sim::ModemParameters;
 using tools::sim::storeState;
 using tools::test::SimProcess;
 
@@ -192,7 +191,9 @@ public:
         packet_.OnStringPacket = [this, guarded](const QByteArray& line) {
             guarded("ApdDataPacket1", [&] { link_.onLine(line); });
         };
-        port_.onError = [this, guarded](const QString& reason) { guarded("ComPort", [&] { link_.onPortLost(reason); }); };
+        port_.onError = [this, guarded](const QString& reason) {
+            guarded("ComPort", [&] { link_.onPortLost(reason); });
+        };
         timer_.OnTimer = [this, guarded] { guarded("TestingTimer", [&] { link_.onTick(); }); };
         comPorts_.OnClick = [this, guarded] {
             guarded("COMPorts", [&] { link_.connect(comPorts_.itemText(comPorts_.itemIndex()).toInt()); });
@@ -433,11 +434,11 @@ int Soak::cycle(int number)
         // is the same to the program.
         const QString command = QLatin1String(kCommands[pick(8)]);
         if (command == QLatin1String("+++"))
-            faults << "--late-on" << "+++:3600000";
+            faults << "--late-on"
+                   << "+++:3600000";
         else
             faults << "--silent-on" << command;
-    }
-    else if (kind < 38)
+    } else if (kind < 38)
         faults << "--noise";
     else if (kind < 46)
         faults << "--split";

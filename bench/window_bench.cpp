@@ -15,8 +15,8 @@ WindowBench::WindowBench()
 {
     qputenv("XDG_DATA_HOME", dir_.path().toLocal8Bit());
     QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner);
+    QFile::setPermissions(path(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("runtime")).toLocal8Bit());
     prepareDataFolder(dataFolder());
 }
@@ -28,9 +28,8 @@ QString WindowBench::dataFolder() const
 
 std::unique_ptr<tools::test::SimProcess> WindowBench::startSim(const QStringList& extra) const
 {
-    return std::make_unique<tools::test::SimProcess>(QStringList{"--com", "1", "--ports-dir", dataFolder() + "ports", "--state",
-                                                    path("state.ini")} +
-                                        extra);
+    return std::make_unique<tools::test::SimProcess>(
+        QStringList{"--com", "1", "--ports-dir", dataFolder() + "ports", "--state", path("state.ini")} + extra);
 }
 
 void WindowBench::linkPort(int n, const QString& device) const

@@ -106,14 +106,23 @@ struct Rig {
         case 2: f.powerLevels.clickItem(item % f.powerLevels.count()); break;
         case 3: f.channels.clickItem(item % f.channels.count()); break;
         // The toolbar's items only while the window enables them.
-        case 4: if (view.read) link.read(); break;
-        case 5: if (view.save) link.save(); break;
+        case 4:
+            if (view.read)
+                link.read();
+            break;
+        case 5:
+            if (view.save)
+                link.save();
+            break;
         case 6:
             if (view.defaults)
                 item % 2 ? link.applyKelvaraPreset() : link.applyFactoryPreset();
             break;
         // The port that vanished is back and the user picks it once more.
-        case 7: f.comPorts.setItemIndex(-1); f.comPorts.clickItem(item % f.comPorts.count()); break;
+        case 7:
+            f.comPorts.setItemIndex(-1);
+            f.comPorts.clickItem(item % f.comPorts.count());
+            break;
         }
     }
 
@@ -122,9 +131,9 @@ struct Rig {
     {
         f.comPorts.clickItem(0);
         reply("OK");
-        tick();        // ATCN
+        tick(); // ATCN
         reply("OK");
-        tick();        // the read's "+++" after the guard time
+        tick(); // the read's "+++" after the guard time
         for (const char* line : {"OK", "4", "C", "4", "OK"})
             reply(line);
     }

@@ -14,12 +14,12 @@
 
 // libFuzzer keeps the input that made the run abort, so an invariant that
 // does not hold is reported like a crash, with the condition and its place.
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "fuzz invariant broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "fuzz invariant broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__);               \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 namespace vandrel::fuzz {
@@ -34,8 +34,9 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
 // written anew.
 inline QString scratchFolder()
 {
-    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
-                             + QStringLiteral("/vandrel-fuzz-XXXXXX"));
+    static QTemporaryDir dir(
+        (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        QStringLiteral("/vandrel-fuzz-XXXXXX"));
     FUZZ_CHECK(dir.isValid());
     return dir.path();
 }

@@ -40,8 +40,8 @@ bool sameSets(const QList<TranslationSet>& a, const QList<TranslationSet>& b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].windowClass != b[i].windowClass || a[i].languageNames != b[i].languageNames
-            || !sameTable(a[i].table, b[i].table))
+        if (a[i].windowClass != b[i].windowClass || a[i].languageNames != b[i].languageNames ||
+            !sameTable(a[i].table, b[i].table))
             return false;
     }
     return true;

@@ -34,8 +34,7 @@ void checkFound(const VersionResource& found)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path =
-        fuzz::scratchFile(fuzz::bytesOf(data, size), QStringLiteral("image.exe")).toStdString();
+    const std::string path = fuzz::scratchFile(fuzz::bytesOf(data, size), QStringLiteral("image.exe")).toStdString();
 
     // Both finders on every content, whatever its first bytes say.
     ImageFile asPe(path);

@@ -1,4 +1,5 @@
-// Reading an open file into the caller's buffer, never past a limit: the part of the platform readers that all systems share.
+// Reading an open file into the caller's buffer, never past a limit: the part of the platform readers that all systems
+// share.
 #pragma once
 
 #include "files/file_access_platform.h"

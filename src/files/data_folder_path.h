@@ -1,4 +1,5 @@
-// The data folder's full path below the system's data root, composed without Qt so that the Windows side can be checked on its own.
+// The data folder's full path below the system's data root, composed without Qt so that the Windows side can be checked
+// on its own.
 #pragma once
 
 #include "files/folders_platform.h"

@@ -36,7 +36,9 @@ QString ErrorReport::text() const
     return maskKeys(out);
 }
 
-ErrorReportLog::ErrorReportLog(QString filePath, qint64 cap) : path_(std::move(filePath)), cap_(cap) {}
+ErrorReportLog::ErrorReportLog(QString filePath, qint64 cap) : path_(std::move(filePath)), cap_(cap)
+{
+}
 
 bool ErrorReportLog::isNew(const ErrorReport& report)
 {

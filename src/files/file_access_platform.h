@@ -1,4 +1,5 @@
-// Reading and replacing the program's own small files with the system's calls, without Qt, one implementation per platform.
+// Reading and replacing the program's own small files with the system's calls, without Qt, one implementation per
+// platform.
 #pragma once
 
 #include <cstddef>

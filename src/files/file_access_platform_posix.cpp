@@ -116,7 +116,9 @@ FileAccess readRegularFile(const std::filesystem::path& file, std::size_t limit,
         return {FileOutcome::TooLarge, {}};
 
     // The file may grow while it is read: never past the limit.
-    const auto readAll = [&](char* into, std::size_t room, std::size_t* got) { return readFully(in.fd, into, room, got); };
+    const auto readAll = [&](char* into, std::size_t room, std::size_t* got) {
+        return readFully(in.fd, into, room, got);
+    };
     const FileOutcome outcome = readBounded(readAll, std::size_t(opened.st_size), limit, buffer);
     return outcome == FileOutcome::Failed ? failure(errno) : FileAccess{outcome, {}};
 }
@@ -147,12 +149,12 @@ FileAccess replaceRegularFile(const std::filesystem::path& file, const char* dat
     std::filesystem::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    static std::atomic<unsigned> counter {0};
+    static std::atomic<unsigned> counter{0};
     Descriptor out;
     std::filesystem::path temporary;
     for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-        temporary = folder / (target.filename().native() + ".new-" + std::to_string(::getpid()) + "-"
-                              + std::to_string(counter++));
+        temporary = folder /
+            (target.filename().native() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         out.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (out.fd < 0 && errno != EEXIST)
             return failure(errno);

@@ -13,8 +13,8 @@ namespace {
 std::string systemText(DWORD error)
 {
     char* text = nullptr;
-    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
+    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
                                           nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string result = length ? std::string(text, length) : std::string("error ") + std::to_string(error);
     if (text)
@@ -66,7 +66,7 @@ FileAccess readRegularFile(const std::filesystem::path& file, std::size_t limit,
     // A device or pipe that answers to a file name is not read.
     if (::GetFileType(in.h) != FILE_TYPE_DISK)
         return {FileOutcome::NotRegular, {}};
-    LARGE_INTEGER size {};
+    LARGE_INTEGER size{};
     if (!::GetFileSizeEx(in.h, &size))
         return failure(::GetLastError());
     if (std::uint64_t(size.QuadPart) > limit)
@@ -103,14 +103,13 @@ FileAccess replaceRegularFile(const std::filesystem::path& file, const char* dat
         return failure(ERROR_ACCESS_DENIED);
     }
 
-    static std::atomic<unsigned> counter {0};
+    static std::atomic<unsigned> counter{0};
     Handle out;
     std::filesystem::path temporary;
     for (int attempt = 0; attempt < 100 && out.h == INVALID_HANDLE_VALUE; ++attempt) {
         temporary = file;
         temporary += L".new-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
-        out.h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+        out.h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out.h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             return failure(::GetLastError());
     }
@@ -134,7 +133,8 @@ FileAccess replaceRegularFile(const std::filesystem::path& file, const char* dat
         written = false;
         error = ::GetLastError();
     }
-    if (written && !::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (written &&
+        !::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         written = false;
         error = ::GetLastError();
     }

@@ -259,8 +259,8 @@ std::optional<QByteArray> withProfileValue(const QByteArray& text, const QString
         added.prepend("[" + trimmedName(section).toUtf8() + "]\r\n");
     }
     // A line that ends the text without a line break gets one before the addition.
-    const bool openLastLine = !lines.empty() && insertAt == text.size() && lines.back().end == text.size()
-                              && lines.back().kind != Line::Blank;
+    const bool openLastLine = !lines.empty() && insertAt == text.size() && lines.back().end == text.size() &&
+        lines.back().kind != Line::Blank;
     if (openLastLine)
         added.prepend("\r\n");
     result.insert(insertAt, added);
@@ -276,8 +276,8 @@ void checkProfileEntry(const QString& section, const QString& key, const QString
         throw std::invalid_argument("settings section name must be one non-empty line");
     // A line that starts with '[' and holds a ']' anywhere, the value included,
     // reads as a section header.
-    if (keyName.isEmpty() || hasLineBreak(keyName) || keyName.contains(u'=')
-        || (keyName.startsWith(u'[') && (keyName.contains(u']') || value.contains(u']'))))
+    if (keyName.isEmpty() || hasLineBreak(keyName) || keyName.contains(u'=') ||
+        (keyName.startsWith(u'[') && (keyName.contains(u']') || value.contains(u']'))))
         throw std::invalid_argument("settings key name must be one non-empty line without '=' that is no section");
     if (hasLineBreak(value))
         throw std::invalid_argument("settings value must be one line");

@@ -1,4 +1,5 @@
-// Finding and changing one key in the text of a Windows profile (INI) file, line by line, as the system's profile functions do, in the file's UTF-8 or UTF-16 form.
+// Finding and changing one key in the text of a Windows profile (INI) file, line by line, as the system's profile
+// functions do, in the file's UTF-8 or UTF-16 form.
 #pragma once
 
 #include <QByteArray>

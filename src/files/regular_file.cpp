@@ -15,23 +15,23 @@ FileResult fromPlatform(const platform::FileAccess& access)
 }
 
 // The two enumerations name the same outcomes in the same order.
-static_assert(int(platform::FileOutcome::Ok) == int(FileStatus::Ok)
-              && int(platform::FileOutcome::Missing) == int(FileStatus::Missing)
-              && int(platform::FileOutcome::Denied) == int(FileStatus::Denied)
-              && int(platform::FileOutcome::NotRegular) == int(FileStatus::NotRegular)
-              && int(platform::FileOutcome::TooLarge) == int(FileStatus::TooLarge)
-              && int(platform::FileOutcome::Failed) == int(FileStatus::Failed));
+static_assert(int(platform::FileOutcome::Ok) == int(FileStatus::Ok) &&
+              int(platform::FileOutcome::Missing) == int(FileStatus::Missing) &&
+              int(platform::FileOutcome::Denied) == int(FileStatus::Denied) &&
+              int(platform::FileOutcome::NotRegular) == int(FileStatus::NotRegular) &&
+              int(platform::FileOutcome::TooLarge) == int(FileStatus::TooLarge) &&
+              int(platform::FileOutcome::Failed) == int(FileStatus::Failed));
 
 } // namespace
 
 FileResult readRegularFile(const QString& path, qint64 limit)
 {
     QByteArray content;
-    const platform::FileAccess access
-        = platform::readRegularFile(toNativePath(path), std::size_t(qMax<qint64>(limit, 0)), [&](std::size_t n) {
-              content.resize(qsizetype(n));
-              return content.data();
-          });
+    const platform::FileAccess access = platform::readRegularFile(
+        toNativePath(path), std::size_t(qMax<qint64>(limit, 0)), [&](std::size_t n) {
+            content.resize(qsizetype(n));
+            return content.data();
+        });
     FileResult result = fromPlatform(access);
     if (result.ok())
         result.content = std::move(content);
@@ -40,7 +40,8 @@ FileResult readRegularFile(const QString& path, qint64 limit)
 
 FileResult replaceRegularFile(const QString& path, const QByteArray& content)
 {
-    return fromPlatform(platform::replaceRegularFile(toNativePath(path), content.constData(), std::size_t(content.size())));
+    return fromPlatform(
+        platform::replaceRegularFile(toNativePath(path), content.constData(), std::size_t(content.size())));
 }
 
 QString shownExcerpt(QStringView text, qsizetype length)

@@ -1,4 +1,5 @@
-// The program's own files read and replaced safely: regular files only, reads bounded by a limit, a file replaced only once all of its new content is on the disk.
+// The program's own files read and replaced safely: regular files only, reads bounded by a limit, a file replaced only
+// once all of its new content is on the disk.
 #pragma once
 
 #include <QByteArray>

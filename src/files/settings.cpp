@@ -81,8 +81,7 @@ SettingsWriteError::SettingsWriteError(const QString& filePath)
 {
 }
 
-Settings::Settings(QString filePath)
-    : filePath_(std::move(filePath))
+Settings::Settings(QString filePath) : filePath_(std::move(filePath))
 {
 }
 
@@ -115,15 +114,11 @@ QString settingsReadRefusal(const FileResult& read, const QString& filePath,
     const QString shown = QDir::toNativeSeparators(filePath);
     switch (read.status) {
     case FileStatus::Ok:
-    case FileStatus::Missing:
-        return {};
-    case FileStatus::NotRegular:
-        return text("IDS_230").arg(shown);
-    case FileStatus::TooLarge:
-        return text("IDS_231").arg(shown, QString::number(Settings::kMaxFileSize));
+    case FileStatus::Missing: return {};
+    case FileStatus::NotRegular: return text("IDS_230").arg(shown);
+    case FileStatus::TooLarge: return text("IDS_231").arg(shown, QString::number(Settings::kMaxFileSize));
     case FileStatus::Denied:
-    case FileStatus::Failed:
-        break;
+    case FileStatus::Failed: break;
     }
     return text("IDS_232").arg(shown, shownExcerpt(read.reason));
 }

@@ -28,8 +28,8 @@ QString languageCode(int n, Variant variant)
 
 QString languageHelpFile(const QString& exeFolder, int n, Variant variant)
 {
-    return exeFolder + QStringLiteral("Vandrel") + languageCode(n, variant) + QStringLiteral("_Help")
-        + helpProgramSuffix();
+    return exeFolder + QStringLiteral("Vandrel") + languageCode(n, variant) + QStringLiteral("_Help") +
+        helpProgramSuffix();
 }
 
 // Tested at the moment of the choice: a program added or removed later is

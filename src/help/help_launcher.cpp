@@ -25,18 +25,10 @@ LaunchResult launchHelp(const QString& helpFile, quintptr ownerWindow)
     }
     const PlatformStartResult started = platformStartHelp(helpFile.toStdString(), ownerWindow);
     switch (started.outcome) {
-    case PlatformStartResult::Outcome::Started:
-        result.status = LaunchResult::Status::Started;
-        break;
-    case PlatformStartResult::Outcome::Missing:
-        result.status = LaunchResult::Status::Missing;
-        break;
-    case PlatformStartResult::Outcome::NotExecutable:
-        result.status = LaunchResult::Status::NotExecutable;
-        break;
-    case PlatformStartResult::Outcome::Denied:
-        result.status = LaunchResult::Status::Denied;
-        break;
+    case PlatformStartResult::Outcome::Started: result.status = LaunchResult::Status::Started; break;
+    case PlatformStartResult::Outcome::Missing: result.status = LaunchResult::Status::Missing; break;
+    case PlatformStartResult::Outcome::NotExecutable: result.status = LaunchResult::Status::NotExecutable; break;
+    case PlatformStartResult::Outcome::Denied: result.status = LaunchResult::Status::Denied; break;
     case PlatformStartResult::Outcome::Failed:
         result.status = LaunchResult::Status::NotStarted;
         result.systemReason = QString::fromStdString(started.error);
@@ -50,16 +42,10 @@ QString launchFailureMessage(const LaunchResult& result, const std::function<QSt
     const QString shown = QDir::toNativeSeparators(result.helpFile);
     QString why;
     switch (result.status) {
-    case LaunchResult::Status::Started:
-        return {};
-    case LaunchResult::Status::Missing:
-        return text("IDS_206").arg(shown);
-    case LaunchResult::Status::NotExecutable:
-        why = text("IDS_244");
-        break;
-    case LaunchResult::Status::Denied:
-        why = text("IDS_242");
-        break;
+    case LaunchResult::Status::Started: return {};
+    case LaunchResult::Status::Missing: return text("IDS_206").arg(shown);
+    case LaunchResult::Status::NotExecutable: why = text("IDS_244"); break;
+    case LaunchResult::Status::Denied: why = text("IDS_242"); break;
     case LaunchResult::Status::NotStarted:
         // The system's words, on one line and cut, so that the box stays
         // narrower than the screen.

@@ -23,12 +23,10 @@ PlatformStartResult notRun(int error, const char* path)
 {
     switch (error) {
     case ENOENT:
-    case ENOTDIR:
-        return {Outcome::Missing, {}};
+    case ENOTDIR: return {Outcome::Missing, {}};
     case ENOEXEC:
     case EISDIR:
-    case ELIBBAD:
-        return {Outcome::NotExecutable, {}};
+    case ELIBBAD: return {Outcome::NotExecutable, {}};
     case EACCES: {
         // The same error for a file without execute permission and for one
         // on a file system mounted without execution: only the first is
@@ -38,10 +36,8 @@ PlatformStartResult notRun(int error, const char* path)
             return {Outcome::NotExecutable, {}};
         return {Outcome::Denied, {}};
     }
-    case EPERM:
-        return {Outcome::Denied, {}};
-    default:
-        return failedWith(error);
+    case EPERM: return {Outcome::Denied, {}};
+    default: return failedWith(error);
     }
 }
 

@@ -37,12 +37,12 @@ std::string systemText(DWORD error)
     if (error == 0) // "The operation completed successfully" would say nothing
         return "ShellExecute 0";
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     DWORD end = length;
-    while (end > 0 && (buffer[end - 1] == L'\r' || buffer[end - 1] == L'\n' || buffer[end - 1] == L'.'
-                       || buffer[end - 1] == L' '))
+    while (end > 0 &&
+           (buffer[end - 1] == L'\r' || buffer[end - 1] == L'\n' || buffer[end - 1] == L'.' || buffer[end - 1] == L' '))
         --end;
     std::string text = narrow(buffer, int(end));
     if (buffer)
@@ -65,16 +65,12 @@ PlatformStartResult platformStartHelp(const std::string& utf8Path, std::uintptr_
         return {Outcome::Started, {}};
     switch (code) {
     case SE_ERR_FNF:
-    case SE_ERR_PNF:
-        return {Outcome::Missing, {}};
-    case SE_ERR_ACCESSDENIED:
-        return {Outcome::Denied, {}};
+    case SE_ERR_PNF: return {Outcome::Missing, {}};
+    case SE_ERR_ACCESSDENIED: return {Outcome::Denied, {}};
     case ERROR_BAD_FORMAT:
     case SE_ERR_NOASSOC:
-    case SE_ERR_ASSOCINCOMPLETE:
-        return {Outcome::NotExecutable, {}};
-    default:
-        return {Outcome::Failed, systemText(lastError != 0 ? lastError : DWORD(code))};
+    case SE_ERR_ASSOCINCOMPLETE: return {Outcome::NotExecutable, {}};
+    default: return {Outcome::Failed, systemText(lastError != 0 ? lastError : DWORD(code))};
     }
 }
 

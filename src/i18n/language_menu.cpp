@@ -24,23 +24,12 @@ QString languageItemName(int language)
 const QList<LanguageMenuItem>& languageMenuItems()
 {
     static const QList<LanguageMenuItem> items = {
-        item(1, u"English"),
-        item(15, u"català"),
-        item(13, u"中文\uFF08简体\uFF0C中国\uFF09"),
-        item(9, u"Dansk"),
-        item(4, u"Deutsch"),
-        item(5, u"Español"),
-        item(3, u"Français"),
-        item(7, u"Hrvatski"),
-        item(6, u"Italiano"),
-        item(2, u"Nederland"),
-        item(16, u"Magyar"),
-        item(14, u"Norsk"),
-        item(12, u"Polski"),
-        item(11, u"Русский"),
-        item(10, u"Svenska"),
-        item(8, u"Türkçe"),
-        item(17, u"Українська"),
+        item(1, u"English"),   item(15, u"català"),     item(13, u"中文\uFF08简体\uFF0C中国\uFF09"),
+        item(9, u"Dansk"),     item(4, u"Deutsch"),     item(5, u"Español"),
+        item(3, u"Français"),  item(7, u"Hrvatski"),    item(6, u"Italiano"),
+        item(2, u"Nederland"), item(16, u"Magyar"),     item(14, u"Norsk"),
+        item(12, u"Polski"),   item(11, u"Русский"),    item(10, u"Svenska"),
+        item(8, u"Türkçe"),    item(17, u"Українська"),
     };
     return items;
 }
@@ -59,8 +48,8 @@ QList<LanguageItemState> startupLanguageItemStates(const QString& languageMask, 
 
 QString yourLanguageMessage(const TranslationStore& store)
 {
-    return store.GetTextOrDefault(QStringLiteral("IDS_7")) + QStringLiteral("\r\n")
-        + store.GetTextOrDefault(QStringLiteral("IDS_8"));
+    return store.GetTextOrDefault(QStringLiteral("IDS_7")) + QStringLiteral("\r\n") +
+        store.GetTextOrDefault(QStringLiteral("IDS_8"));
 }
 
 } // namespace vandrel::i18n

@@ -25,8 +25,8 @@ std::optional<QStringList> parseLanguagesLine(QStringView line)
 {
     // The key's own delimiter and at least one closing delimiter: a line that
     // is only "#languages<U+0001>" has nothing left to chop.
-    if (line.size() < kLanguagesKey.size() + 2 || !line.startsWith(kLanguagesKey + kCellDelimiter)
-        || !line.endsWith(kCellDelimiter))
+    if (line.size() < kLanguagesKey.size() + 2 || !line.startsWith(kLanguagesKey + kCellDelimiter) ||
+        !line.endsWith(kCellDelimiter))
         return std::nullopt;
     const QStringView names = line.sliced(kLanguagesKey.size() + 1).chopped(1);
     QStringList result;
@@ -77,11 +77,12 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
     bool complete = false;
     const QList<QStringView> lines = splitLines(text, &complete);
     if (lines.isEmpty() || lines.first() != QLatin1String(kTranslationFileSignature))
-        return fail(0, QStringLiteral("the file does not begin with the line \"%1\"")
-                           .arg(QLatin1String(kTranslationFileSignature)));
+        return fail(0,
+                    QStringLiteral("the file does not begin with the line \"%1\"")
+                        .arg(QLatin1String(kTranslationFileSignature)));
 
     QList<TranslationSet> sets;
-    QSet<QString> classes; // case-folded, so that a repeat is found at once
+    QSet<QString> classes;             // case-folded, so that a repeat is found at once
     std::optional<TableParser> parser; // set while inside a set
     bool expectLanguages = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -94,9 +95,10 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
             // A class name is an identifier of a few dozen characters; a
             // longer one is no name, and is not copied and compared.
             if (line.size() - kSetMarker.size() > kMaxWindowClassLength)
-                return fail(i, QStringLiteral("the window class name %1 is longer than %2 characters")
-                                   .arg(files::shownExcerpt(line.sliced(kSetMarker.size())),
-                                        QString::number(kMaxWindowClassLength)));
+                return fail(i,
+                            QStringLiteral("the window class name %1 is longer than %2 characters")
+                                .arg(files::shownExcerpt(line.sliced(kSetMarker.size())),
+                                     QString::number(kMaxWindowClassLength)));
             const QString windowClass = line.sliced(kSetMarker.size()).toString();
             const QString folded = windowClass.toCaseFolded();
             if (classes.contains(folded))
@@ -130,8 +132,9 @@ std::optional<QList<TranslationSet>> parseTranslationFile(const QByteArray& cont
     }
     // The file ends inside a set: the fault is at its last line.
     if (parser)
-        return fail(std::max<qsizetype>(lines.size() - 1, 0), QStringLiteral("the set for %1 is cut off before \"#end\"")
-                                                                  .arg(files::shownExcerpt(sets.last().windowClass)));
+        return fail(std::max<qsizetype>(lines.size() - 1, 0),
+                    QStringLiteral("the set for %1 is cut off before \"#end\"")
+                        .arg(files::shownExcerpt(sets.last().windowClass)));
     return sets;
 }
 
@@ -147,18 +150,12 @@ std::optional<QList<TranslationSet>> readTranslationFile(const QString& path, Tr
     // device is not even opened.
     const files::FileResult file = files::readRegularFile(path, kMaxTranslationFileSize);
     switch (file.status) {
-    case files::FileStatus::Ok:
-        break;
-    case files::FileStatus::Missing:
-        return fail(Reason::Missing, file.reason);
-    case files::FileStatus::NotRegular:
-        return fail(Reason::NotRegular);
-    case files::FileStatus::TooLarge:
-        return fail(Reason::TooLarge);
-    case files::FileStatus::Denied:
-        return fail(Reason::Denied);
-    case files::FileStatus::Failed:
-        return fail(Reason::Unreadable, file.reason);
+    case files::FileStatus::Ok: break;
+    case files::FileStatus::Missing: return fail(Reason::Missing, file.reason);
+    case files::FileStatus::NotRegular: return fail(Reason::NotRegular);
+    case files::FileStatus::TooLarge: return fail(Reason::TooLarge);
+    case files::FileStatus::Denied: return fail(Reason::Denied);
+    case files::FileStatus::Failed: return fail(Reason::Unreadable, file.reason);
     }
 
     TranslationFileError damaged;
@@ -174,18 +171,10 @@ QString unusableTranslationFileMessage(const TranslationFileError& error, const 
     using Reason = TranslationFileError::Reason;
     QString why;
     switch (error.reason) {
-    case Reason::NotRegular:
-        why = text("IDS_240");
-        break;
-    case Reason::TooLarge:
-        why = text("IDS_241").arg(kMaxTranslationFileSize);
-        break;
-    case Reason::Denied:
-        why = text("IDS_242");
-        break;
-    case Reason::Damaged:
-        why = text("IDS_243").arg(error.line);
-        break;
+    case Reason::NotRegular: why = text("IDS_240"); break;
+    case Reason::TooLarge: why = text("IDS_241").arg(kMaxTranslationFileSize); break;
+    case Reason::Denied: why = text("IDS_242"); break;
+    case Reason::Damaged: why = text("IDS_243").arg(error.line); break;
     case Reason::Missing:
     case Reason::Unreadable:
         // The system's own words: they name what went wrong better than any

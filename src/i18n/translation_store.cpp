@@ -12,13 +12,13 @@ namespace {
 // Components whose texts are not the table's business: the trace keeps the
 // lines as written, and each language item always shows its own language.
 const QStringList kDoNotTranslate = {
-    QStringLiteral("TraceMemo"),  QStringLiteral("ApdDataPacket1"), QStringLiteral("TBXLang1"),
-    QStringLiteral("TBXLang15"),  QStringLiteral("TBXLang13"),      QStringLiteral("TBXLang9"),
-    QStringLiteral("TBXLang4"),   QStringLiteral("TBXLang5"),       QStringLiteral("TBXLang3"),
-    QStringLiteral("TBXLang7"),   QStringLiteral("TBXLang6"),       QStringLiteral("TBXLang2"),
-    QStringLiteral("TBXLang16"),  QStringLiteral("TBXLang14"),      QStringLiteral("TBXLang12"),
-    QStringLiteral("TBXLang11"),  QStringLiteral("TBXLang10"),      QStringLiteral("TBXLang8"),
-    QStringLiteral("TBXLang17"),  QStringLiteral("ComPort"),        QStringLiteral("IconFontsImageCollection1"),
+    QStringLiteral("TraceMemo"),         QStringLiteral("ApdDataPacket1"), QStringLiteral("TBXLang1"),
+    QStringLiteral("TBXLang15"),         QStringLiteral("TBXLang13"),      QStringLiteral("TBXLang9"),
+    QStringLiteral("TBXLang4"),          QStringLiteral("TBXLang5"),       QStringLiteral("TBXLang3"),
+    QStringLiteral("TBXLang7"),          QStringLiteral("TBXLang6"),       QStringLiteral("TBXLang2"),
+    QStringLiteral("TBXLang16"),         QStringLiteral("TBXLang14"),      QStringLiteral("TBXLang12"),
+    QStringLiteral("TBXLang11"),         QStringLiteral("TBXLang10"),      QStringLiteral("TBXLang8"),
+    QStringLiteral("TBXLang17"),         QStringLiteral("ComPort"),        QStringLiteral("IconFontsImageCollection1"),
     QStringLiteral("VirtualImageList1"),
 };
 
@@ -27,16 +27,21 @@ const QStringList kSmartExcludeProps = {QStringLiteral("TfrmMain.Font"), QString
 
 // Rows of these properties are dropped whenever a table is loaded.
 const QStringList kExcludedProperties = {
-    QStringLiteral("Category"),      QStringLiteral("SecondaryShortCuts"), QStringLiteral("HelpKeyword"),
-    QStringLiteral("InitialDir"),    QStringLiteral("ActivePage"),         QStringLiteral("ImeName"),
-    QStringLiteral("DefaultExt"),    QStringLiteral("FileName"),           QStringLiteral("FieldName"),
-    QStringLiteral("PickList"),      QStringLiteral("DisplayFormat"),      QStringLiteral("EditMask"),
-    QStringLiteral("KeyList"),       QStringLiteral("LookupDisplayFields"), QStringLiteral("DropDownSpecRow"),
-    QStringLiteral("TableName"),     QStringLiteral("DatabaseName"),       QStringLiteral("IndexName"),
-    QStringLiteral("MasterFields"),  QStringLiteral("SQL"),                QStringLiteral("DeleteSQL"),
-    QStringLiteral("UpdateSQL"),     QStringLiteral("ModifySQL"),          QStringLiteral("KeyFields"),
-    QStringLiteral("LookupKeyFields"), QStringLiteral("LookupResultField"), QStringLiteral("DataField"),
-    QStringLiteral("KeyField"),      QStringLiteral("ListField"),          QStringLiteral("CharSet"),
+    QStringLiteral("Category"),        QStringLiteral("SecondaryShortCuts"),
+    QStringLiteral("HelpKeyword"),     QStringLiteral("InitialDir"),
+    QStringLiteral("ActivePage"),      QStringLiteral("ImeName"),
+    QStringLiteral("DefaultExt"),      QStringLiteral("FileName"),
+    QStringLiteral("FieldName"),       QStringLiteral("PickList"),
+    QStringLiteral("DisplayFormat"),   QStringLiteral("EditMask"),
+    QStringLiteral("KeyList"),         QStringLiteral("LookupDisplayFields"),
+    QStringLiteral("DropDownSpecRow"), QStringLiteral("TableName"),
+    QStringLiteral("DatabaseName"),    QStringLiteral("IndexName"),
+    QStringLiteral("MasterFields"),    QStringLiteral("SQL"),
+    QStringLiteral("DeleteSQL"),       QStringLiteral("UpdateSQL"),
+    QStringLiteral("ModifySQL"),       QStringLiteral("KeyFields"),
+    QStringLiteral("LookupKeyFields"), QStringLiteral("LookupResultField"),
+    QStringLiteral("DataField"),       QStringLiteral("KeyField"),
+    QStringLiteral("ListField"),       QStringLiteral("CharSet"),
 };
 
 // A row key "Component.Property" split at its first dot; property is empty
@@ -58,8 +63,8 @@ PropertyKey splitKey(const QString& key)
 // the window has no such component, or it is kept out of translation.
 TranslatableComponent* target(ComponentRegistry& window, const QString& component, const QString& property)
 {
-    if (kDoNotTranslate.contains(component, Qt::CaseInsensitive)
-        || kSmartExcludeProps.contains(component + u'.' + property, Qt::CaseInsensitive))
+    if (kDoNotTranslate.contains(component, Qt::CaseInsensitive) ||
+        kSmartExcludeProps.contains(component + u'.' + property, Qt::CaseInsensitive))
         return nullptr;
     if (component.compare(QLatin1String(kMainWindowClass), Qt::CaseInsensitive) == 0)
         return window.window();

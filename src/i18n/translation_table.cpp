@@ -5,9 +5,9 @@ namespace vandrel::i18n {
 QString sectionName(Section section)
 {
     static const std::array<const char*, kSectionCount> names = {
-        "stCaptions_Unicode",     "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
-        "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
-        "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode",
+        "stCaptions_Unicode",   "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
+        "stMultiLines_Unicode", "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
+        "stLocales_Unicode",    "stCollections_Unicode",  "stCharSets_Unicode",
     };
     return QString::fromLatin1(names[std::size_t(section)]);
 }
@@ -76,7 +76,8 @@ bool TableParser::addLine(QStringView line)
             row.cells.append(cell.toString());
     }
     if (delimiters != table_.languageCount + 1)
-        return fail(QStringLiteral("the row has %1 delimiters instead of %2").arg(delimiters).arg(table_.languageCount + 1));
+        return fail(
+            QStringLiteral("the row has %1 delimiters instead of %2").arg(delimiters).arg(table_.languageCount + 1));
     if (!line.endsWith(kCellDelimiter))
         return fail(QStringLiteral("the row does not end with a delimiter"));
     if (row.key.isEmpty())

@@ -9,7 +9,11 @@ namespace vandrel::link {
 DataPacket::DataPacket(SerialPort& port)
 {
     clockMs = [] {
-        static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
+        static QElapsedTimer clock = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
         return clock.elapsed();
     };
     port.onData = [this](const QByteArray& bytes) { receive(bytes); };

@@ -31,7 +31,7 @@ DeviceAccess deviceAccess(const std::string& devicePath)
 {
     DeviceAccess access;
     access.known = true;
-    struct stat info{};
+    struct stat info {};
     if (::stat(devicePath.c_str(), &info) != 0)
         return access;
     access.exists = true;

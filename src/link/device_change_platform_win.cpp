@@ -19,10 +19,8 @@ bool isDeviceChangeMessage(std::string_view eventType, const void* message)
     switch (msg->wParam) {
     case DBT_DEVICEARRIVAL:
     case DBT_DEVICEREMOVECOMPLETE:
-    case DBT_DEVNODES_CHANGED:
-        return true;
-    default:
-        return false;
+    case DBT_DEVNODES_CHANGED: return true;
+    default: return false;
     }
 }
 

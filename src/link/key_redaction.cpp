@@ -41,7 +41,8 @@ QString withoutKeyDigits(const QString& line, const QString& keyInUse)
         qsizetype before = out.size();
         while (before > 0 && out.at(before - 1) == u' ')
             --before;
-        const bool afterKy = before >= 2 && QStringView(out).mid(before - 2, 2).compare(u"KY", Qt::CaseInsensitive) == 0;
+        const bool afterKy = before >= 2 &&
+            QStringView(out).mid(before - 2, 2).compare(u"KY", Qt::CaseInsensitive) == 0;
         if (afterKy || sharesDigitsWith(run, keyInUse))
             out += QLatin1String(kHiddenKey);
         else

@@ -58,7 +58,7 @@ constexpr int positionOf(BaudCode code)
 // Power levels 0..4 (10 to 18 dBm) and channels as their position in the
 // channel list (0 = C ... 11 = 17); none = not read yet, or no change.
 struct LinkState {
-    BaudCode baudCode = BaudCode::Baud19200;  // as last found or set
+    BaudCode baudCode = BaudCode::Baud19200; // as last found or set
     std::optional<BaudCode> newBaudCode;
     std::optional<int> powerLevel;
     std::optional<int> newPowerLevel;

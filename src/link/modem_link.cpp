@@ -85,7 +85,11 @@ LinkSystem LinkSystem::platform()
         return !access.known || access.exists;
     };
     system.clockMs = [] {
-        static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
+        static QElapsedTimer clock = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
         return clock.elapsed();
     };
     return system;
@@ -430,7 +434,8 @@ void ModemLink::setKelvaraRate()
 {
     undo_.reset();
     writeBaudCode_ = BaudCode::Baud19200;
-    startWrite(Sequence::KelvaraRate, {kEscape, QStringLiteral("ATBD4\r"), QStringLiteral("ATWR\r"), kLeave}, "IDS_259");
+    startWrite(Sequence::KelvaraRate, {kEscape, QStringLiteral("ATBD4\r"), QStringLiteral("ATWR\r"), kLeave},
+               "IDS_259");
 }
 
 // ---- the modem's lines ------------------------------------------------------
@@ -464,9 +469,7 @@ void ModemLink::onLine(const QByteArray& line)
             sendNext();
         }
         break;
-    case Step::Commanding:
-        answered(reply);
-        break;
+    case Step::Commanding: answered(reply); break;
     case Step::Leaving:
         if (reply == kOK) {
             lastValidCommandAt_ = sentAt_;

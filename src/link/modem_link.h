@@ -128,19 +128,19 @@ public:
 private:
     enum class Step {
         Idle,
-        AwaitingSilence,   // before "+++": our side keeps quiet for the guard time
-        Probing,           // the handshake's "+++" went out; the tick decides
-        LeavingHandshake,  // the handshake's "ATCN" went out; its "OK" starts the read
-        Escaping,          // a read's or write's "+++" went out; waits for "OK"
-        Commanding,        // a command went out; waits for its answer
-        Leaving,           // after a refusal or time-out; "OK" to each of leave_
+        AwaitingSilence,  // before "+++": our side keeps quiet for the guard time
+        Probing,          // the handshake's "+++" went out; the tick decides
+        LeavingHandshake, // the handshake's "ATCN" went out; its "OK" starts the read
+        Escaping,         // a read's or write's "+++" went out; waits for "OK"
+        Commanding,       // a command went out; waits for its answer
+        Leaving,          // after a refusal or time-out; "OK" to each of leave_
     };
     // KelvaraRate: a modem found at another rate is set to 19200 baud.
     enum class Sequence { None, Handshake, Read, Write, Preset, KelvaraRate };
     struct Command {
-        QString text;           // as on the wire, CR included
-        bool valueAnswer;       // a query, answered by a value; else by "OK"
-        const char* label;      // the trace line before it; none: the command itself
+        QString text;      // as on the wire, CR included
+        bool valueAnswer;  // a query, answered by a value; else by "OK"
+        const char* label; // the trace line before it; none: the command itself
     };
     // What a queued write took over, so that a write that does not complete
     // leaves the current values and the pending changes as they were.
@@ -165,8 +165,8 @@ private:
     };
     struct Box {
         QString message;
-        bool atPointer = false;       // the information box at the mouse pointer
-        bool clearPortChoice = false; // then COMPorts shows no selection
+        bool atPointer = false;        // the information box at the mouse pointer
+        bool clearPortChoice = false;  // then COMPorts shows no selection
         bool offerKelvaraRate = false; // a question: set the modem to 19200 baud?
     };
 
@@ -252,8 +252,8 @@ private:
     QString keyInUse_;
 
     std::optional<WriteUndo> undo_;
-    Unstored accepted_;  // by the running write
-    Unstored unstored_;  // left by writes that did not end; the next write sets them back
+    Unstored accepted_; // by the running write
+    Unstored unstored_; // left by writes that did not end; the next write sets them back
     // The baud code the running write sends; a click on the baud group while
     // it runs changes only the pending change.
     std::optional<BaudCode> writeBaudCode_;

@@ -25,18 +25,12 @@ NetworkKeyLookup::Status lookupStatus(files::FileStatus status)
 {
     using Status = NetworkKeyLookup::Status;
     switch (status) {
-    case files::FileStatus::Ok:
-        return Status::Ok;
-    case files::FileStatus::Missing:
-        return Status::FileMissing;
-    case files::FileStatus::Denied:
-        return Status::FileDenied;
-    case files::FileStatus::NotRegular:
-        return Status::FileNotRegular;
-    case files::FileStatus::TooLarge:
-        return Status::FileTooLarge;
-    case files::FileStatus::Failed:
-        break;
+    case files::FileStatus::Ok: return Status::Ok;
+    case files::FileStatus::Missing: return Status::FileMissing;
+    case files::FileStatus::Denied: return Status::FileDenied;
+    case files::FileStatus::NotRegular: return Status::FileNotRegular;
+    case files::FileStatus::TooLarge: return Status::FileTooLarge;
+    case files::FileStatus::Failed: break;
     }
     return Status::FileUnreadable;
 }
@@ -75,22 +69,16 @@ QString networkKeyRefusal(const NetworkKeyLookup& lookup, const QString& keyFile
 {
     const QString shown = QDir::toNativeSeparators(keyFilePath);
     switch (lookup.status) {
-    case NetworkKeyLookup::Status::Ok:
-        return {};
-    case NetworkKeyLookup::Status::FileMissing:
-        return text("IDS_201").arg(shown);
-    case NetworkKeyLookup::Status::FileDenied:
-        return text("IDS_233").arg(shown);
-    case NetworkKeyLookup::Status::FileNotRegular:
-        return text("IDS_234").arg(shown);
+    case NetworkKeyLookup::Status::Ok: return {};
+    case NetworkKeyLookup::Status::FileMissing: return text("IDS_201").arg(shown);
+    case NetworkKeyLookup::Status::FileDenied: return text("IDS_233").arg(shown);
+    case NetworkKeyLookup::Status::FileNotRegular: return text("IDS_234").arg(shown);
     case NetworkKeyLookup::Status::FileTooLarge:
         return text("IDS_235").arg(shown, QString::number(kMaxNetworkKeyFileSize));
     case NetworkKeyLookup::Status::FileUnreadable:
         return text("IDS_236").arg(shown, files::shownExcerpt(lookup.reason));
-    case NetworkKeyLookup::Status::BadPrefix:
-        return text("IDS_202").arg(shown);
-    case NetworkKeyLookup::Status::BadChannelKey:
-        return text("IDS_203").arg(shown, channel);
+    case NetworkKeyLookup::Status::BadPrefix: return text("IDS_202").arg(shown);
+    case NetworkKeyLookup::Status::BadChannelKey: return text("IDS_203").arg(shown, channel);
     }
     return {};
 }

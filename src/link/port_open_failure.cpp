@@ -8,20 +8,11 @@ QString describePortOpenFailure(const PortOpenFailure& failure, const std::funct
     const bool withGroup = failure.reason == Reason::PermissionDenied && !failure.group.isEmpty();
     const char* key = "IDS_214";
     switch (failure.reason) {
-    case Reason::NoDevice:
-        key = "IDS_215";
-        break;
-    case Reason::DeviceMissing:
-        key = "IDS_210";
-        break;
-    case Reason::PermissionDenied:
-        key = withGroup ? "IDS_211" : "IDS_212";
-        break;
-    case Reason::InUse:
-        key = "IDS_213";
-        break;
-    case Reason::Other:
-        break;
+    case Reason::NoDevice: key = "IDS_215"; break;
+    case Reason::DeviceMissing: key = "IDS_210"; break;
+    case Reason::PermissionDenied: key = withGroup ? "IDS_211" : "IDS_212"; break;
+    case Reason::InUse: key = "IDS_213"; break;
+    case Reason::Other: break;
     }
     QString pattern = text(key);
     // A translation file from before these texts has none of them.

@@ -46,8 +46,8 @@ void QtSerialPort::open()
 {
     const QString device = devicePath_(comNumber_);
     if (device.isEmpty())
-        throw PortOpenError(PortOpenFailure{PortOpenFailure::Reason::NoDevice, {}, {},
-                                            QStringLiteral("No device is known for this port number.")});
+        throw PortOpenError(PortOpenFailure{
+            PortOpenFailure::Reason::NoDevice, {}, {}, QStringLiteral("No device is known for this port number.")});
     port_.setPortName(device);
     port_.setBaudRate(baud_);
     port_.setDataBits(QSerialPort::Data8);
@@ -181,9 +181,7 @@ PortOpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QS
     failure.systemText = systemText;
     const bool gone = access.known && !access.exists;
     switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        failure.reason = PortOpenFailure::Reason::DeviceMissing;
-        break;
+    case QSerialPort::DeviceNotFoundError: failure.reason = PortOpenFailure::Reason::DeviceMissing; break;
     case QSerialPort::PermissionError:
         if (gone) {
             failure.reason = PortOpenFailure::Reason::DeviceMissing;
@@ -196,9 +194,7 @@ PortOpenFailure classifyOpenFailure(QSerialPort::SerialPortError error, const QS
             failure.reason = PortOpenFailure::Reason::InUse;
         }
         break;
-    default:
-        failure.reason = gone ? PortOpenFailure::Reason::DeviceMissing : PortOpenFailure::Reason::Other;
-        break;
+    default: failure.reason = gone ? PortOpenFailure::Reason::DeviceMissing : PortOpenFailure::Reason::Other; break;
     }
     return failure;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// One open serial line as the system gives it: 8N1, no flow control, DTR and RTS raised (no Qt here, so the Windows side builds on its own).
+// One open serial line as the system gives it: 8N1, no flow control, DTR and RTS raised (no Qt here, so the Windows
+// side builds on its own).
 
 #include <cstddef>
 #include <memory>

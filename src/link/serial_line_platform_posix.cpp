@@ -173,9 +173,9 @@ std::unique_ptr<SerialLine> openSerialLine(const std::string& devicePath, int ba
         const int error = errno;
         failure.systemText = std::strerror(error);
         failure.kind = error == ENOENT || error == ENXIO || error == ENODEV ? SerialLineFailure::Kind::Missing
-                       : error == EBUSY                                      ? SerialLineFailure::Kind::InUse
-                       : error == EACCES || error == EPERM                   ? SerialLineFailure::Kind::Refused
-                                                                             : SerialLineFailure::Kind::Other;
+            : error == EBUSY                                                ? SerialLineFailure::Kind::InUse
+            : error == EACCES || error == EPERM                             ? SerialLineFailure::Kind::Refused
+                                                                            : SerialLineFailure::Kind::Other;
         return nullptr;
     }
     // Exclusive, as on Windows: a second open of the device fails with EBUSY.

@@ -203,17 +203,11 @@ std::unique_ptr<SerialLine> openSerialLine(const std::string& devicePath, int ba
         switch (code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_DEV_NOT_EXIST:
-            failure.kind = SerialLineFailure::Kind::Missing;
-            break;
+        case ERROR_DEV_NOT_EXIST: failure.kind = SerialLineFailure::Kind::Missing; break;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
-        case ERROR_BUSY:
-            failure.kind = SerialLineFailure::Kind::InUse;
-            break;
-        default:
-            failure.kind = SerialLineFailure::Kind::Other;
-            break;
+        case ERROR_BUSY: failure.kind = SerialLineFailure::Kind::InUse; break;
+        default: failure.kind = SerialLineFailure::Kind::Other; break;
         }
         return nullptr;
     }

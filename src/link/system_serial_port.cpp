@@ -9,7 +9,9 @@
 
 namespace vandrel::link {
 
-SystemSerialPort::SystemSerialPort(std::function<QString(int)> devicePath) : devicePath_(std::move(devicePath)) {}
+SystemSerialPort::SystemSerialPort(std::function<QString(int)> devicePath) : devicePath_(std::move(devicePath))
+{
+}
 
 SystemSerialPort::~SystemSerialPort()
 {
@@ -31,8 +33,8 @@ void SystemSerialPort::open()
         return;
     const QString device = devicePath_(comNumber_);
     if (device.isEmpty())
-        throw PortOpenError(PortOpenFailure{PortOpenFailure::Reason::NoDevice, {}, {},
-                                            QStringLiteral("No device is known for this port number.")});
+        throw PortOpenError(PortOpenFailure{
+            PortOpenFailure::Reason::NoDevice, {}, {}, QStringLiteral("No device is known for this port number.")});
     platform::SerialLineFailure failure;
     line_ = platform::openSerialLine(device.toStdString(), baud_, failure);
     if (!line_)
@@ -180,12 +182,8 @@ PortOpenFailure classifyOpenFailure(const platform::SerialLineFailure& failure, 
     result.device = shown;
     result.systemText = QString::fromStdString(failure.systemText);
     switch (failure.kind) {
-    case Kind::Missing:
-        result.reason = PortOpenFailure::Reason::DeviceMissing;
-        break;
-    case Kind::InUse:
-        result.reason = PortOpenFailure::Reason::InUse;
-        break;
+    case Kind::Missing: result.reason = PortOpenFailure::Reason::DeviceMissing; break;
+    case Kind::InUse: result.reason = PortOpenFailure::Reason::InUse; break;
     case Kind::Refused: {
         result.reason = PortOpenFailure::Reason::PermissionDenied;
         const platform::DeviceAccess access = platform::deviceAccess(device.toStdString());
@@ -193,9 +191,7 @@ PortOpenFailure classifyOpenFailure(const platform::SerialLineFailure& failure, 
             result.group = QString::fromStdString(access.group);
         break;
     }
-    case Kind::Other:
-        result.reason = PortOpenFailure::Reason::Other;
-        break;
+    case Kind::Other: result.reason = PortOpenFailure::Reason::Other; break;
     }
     return result;
 }

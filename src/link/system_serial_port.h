@@ -1,5 +1,6 @@
 #pragma once
-// The serial port over the system's own serial line (Win32 on Windows): a reader thread hands the bytes to the user-interface thread.
+// The serial port over the system's own serial line (Win32 on Windows): a reader thread hands the bytes to the
+// user-interface thread.
 
 #include "link/serial_line_platform.h"
 #include "link/serial_port.h"

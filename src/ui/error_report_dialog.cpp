@@ -28,9 +28,8 @@ ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, const QSt
     error->setWordWrap(true);
     layout->addWidget(error);
     if (!report.saved) {
-        auto* unsaved = new QLabel(QStringLiteral("This report could not be saved in %1.")
-                                       .arg(QDir::toNativeSeparators(reportFile)),
-                                   this);
+        auto* unsaved = new QLabel(
+            QStringLiteral("This report could not be saved in %1.").arg(QDir::toNativeSeparators(reportFile)), this);
         unsaved->setObjectName(QStringLiteral("unsavedLabel"));
         unsaved->setWordWrap(true);
         layout->addWidget(unsaved);

@@ -70,7 +70,8 @@ void TfrmMain::wireEvents()
     onTriggered(SpTBXDock1->SpTBXFactory, "SpTBXFactory", &TfrmMain::SpTBXFactoryClick);
     for (int n = 1; n <= i18n::kLanguageCount; ++n) {
         QAction* item = SpTBXDock1->languageItem(n);
-        connect(item, &QAction::triggered, this, [this, item] { reporter_.guard("TBXLang", [&] { Lang1Click(item); }); });
+        connect(item, &QAction::triggered, this,
+                [this, item] { reporter_.guard("TBXLang", [&] { Lang1Click(item); }); });
     }
     COMPorts->model().OnClick = guard("COMPorts", &TfrmMain::COMPortsClick);
     BaudRates->model().OnClick = guard("BaudRates", &TfrmMain::BaudRatesClick);
@@ -201,7 +202,7 @@ void TfrmMain::FormCreate()
     CurrentLanguage = Settings->readInteger(kGeneral, kLanguage, 0);
     LanguageMask = Settings->readString(kGeneral, kLanguages, QString::fromLatin1(i18n::kDefaultLanguageMask));
     const QString settingsUnread = files::settingsReadRefusal(Settings->readFile(), Settings->filePath(),
-                                                            [this](const char* key) { return text(key); });
+                                                              [this](const char* key) { return text(key); });
     if (!settingsUnread.isEmpty())
         Messages.error(settingsUnread);
 

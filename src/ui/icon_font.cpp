@@ -31,10 +31,7 @@ constexpr qreal LookupPixelSize = 24;
 // ratio the icon is asked for, so it stays sharp on every monitor.
 class GlyphIconEngine final : public QIconEngine {
 public:
-    GlyphIconEngine(const QRawFont& font, quint32 glyph, QColor colour)
-        : font_(font), glyph_(glyph), colour_(colour)
-    {
-    }
+    GlyphIconEngine(const QRawFont& font, quint32 glyph, QColor colour) : font_(font), glyph_(glyph), colour_(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -55,8 +52,14 @@ public:
 #endif
     }
 
-    QIconEngine* clone() const override { return new GlyphIconEngine(font_, glyph_, colour_); }
-    QString key() const override { return QStringLiteral("vandrel-glyph"); }
+    QIconEngine* clone() const override
+    {
+        return new GlyphIconEngine(font_, glyph_, colour_);
+    }
+    QString key() const override
+    {
+        return QStringLiteral("vandrel-glyph");
+    }
 
 private:
     QPixmap render(const QSize& pixels, QIcon::Mode mode, qreal ratio) const
@@ -169,7 +172,9 @@ IconFontSources IconFontSources::standard()
     return {QStringLiteral("Material Design Icons Desktop"), installedFont, bundledFontBytes};
 }
 
-IconFont::IconFont(IconFontSources sources) : sources_(std::move(sources)) {}
+IconFont::IconFont(IconFontSources sources) : sources_(std::move(sources))
+{
+}
 
 void IconFont::resolve()
 {

@@ -62,11 +62,9 @@ QString lineForDocument(const QString& line)
 } // namespace
 
 TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
-    : QWidget(parent),
-      services_(std::move(services)),
+    : QWidget(parent), services_(std::move(services)),
       ownReporter_(services_.reporter ? nullptr : std::make_unique<ErrorReporter>()),
-      reporter_(services_.reporter ? *services_.reporter : *ownReporter_),
-      icons_(services_.iconSources)
+      reporter_(services_.reporter ? *services_.reporter : *ownReporter_), icons_(services_.iconSources)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Vandrel"));
@@ -145,8 +143,8 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     wireEvents();
 }
 
-RadioGroup* TfrmMain::addRadioGroup(const char* name, const QString& caption, const QStringList& items,
-                                    int itemIndex, const QRect& geometry)
+RadioGroup* TfrmMain::addRadioGroup(const char* name, const QString& caption, const QStringList& items, int itemIndex,
+                                    const QRect& geometry)
 {
     auto* group = new RadioGroup(caption, this);
     group->setObjectName(QString::fromLatin1(name));
@@ -370,8 +368,7 @@ void TfrmMain::setVisible(bool visible)
 bool TfrmMain::event(QEvent* e)
 {
     const bool handled = QWidget::event(e);
-    if (isVisible()
-        && (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::WindowActivate))
+    if (isVisible() && (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::WindowActivate))
         followFrame();
     return handled;
 }

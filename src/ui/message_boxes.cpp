@@ -41,8 +41,8 @@ MessageBoxes MessageBoxes::standard(QWidget* owner)
         box.exec();
     };
     boxes.question = [parent](const QString& message) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message,
-                        QMessageBox::Yes | QMessageBox::No, parent && parent->isVisible() ? parent.data() : nullptr);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message, QMessageBox::Yes | QMessageBox::No,
+                        parent && parent->isVisible() ? parent.data() : nullptr);
         box.setDefaultButton(QMessageBox::Yes);
         centreOn(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
         return box.exec() == QMessageBox::Yes;

@@ -78,10 +78,7 @@ public:
             return withoutAccessKey(static_cast<const Button*>(widget())->text());
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
     void doAction(const QString& action) override
     {
         if (action == pressAction() && widget()->isEnabled())
@@ -199,8 +196,7 @@ void RadioGroup::arrangeButtons()
         // to the area the style gives the group's contents, moved down.
         QStyleOptionGroupBox option;
         initStyleOption(&option);
-        const QRect contents =
-            style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
+        const QRect contents = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
         captionHeight = contents.top() + extra - 1;
         bottomMargin = height() - contents.bottom();
     }
@@ -269,8 +265,8 @@ void RadioGroup::paintEvent(QPaintEvent* e)
     frame.features = option.features;
     frame.lineWidth = option.lineWidth;
     frame.midLineWidth = option.midLineWidth;
-    frame.rect = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this)
-                     .adjusted(0, extra, 0, 0);
+    frame.rect =
+        style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this).adjusted(0, extra, 0, 0);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
     const QRect lines(label.left(), label.top(), captionWidth(), label.height() + extra);
     // Styles whose frame line runs through the caption (Windows) leave the
@@ -330,19 +326,11 @@ void RadioGroup::keyPressEvent(QKeyEvent* e)
     const int current = focusItem();
     switch (e->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Left:
-        clickButton((current + count - 1) % count);
-        break;
+    case Qt::Key_Left: clickButton((current + count - 1) % count); break;
     case Qt::Key_Down:
-    case Qt::Key_Right:
-        clickButton((current + 1) % count);
-        break;
-    case Qt::Key_Space:
-        clickButton(current);
-        break;
-    default:
-        QGroupBox::keyPressEvent(e);
-        return;
+    case Qt::Key_Right: clickButton((current + 1) % count); break;
+    case Qt::Key_Space: clickButton(current); break;
+    default: QGroupBox::keyPressEvent(e); return;
     }
     showSelection();
     announceFocusItem();

@@ -86,8 +86,8 @@ void ToolbarStyle::drawComplexControl(ComplexControl control, const QStyleOption
         return;
     }
     QStyleOptionToolButton shown = *button;
-    if ((button->features & QStyleOptionToolButton::HasMenu)
-        && !(button->features & QStyleOptionToolButton::MenuButtonPopup))
+    if ((button->features & QStyleOptionToolButton::HasMenu) &&
+        !(button->features & QStyleOptionToolButton::MenuButtonPopup))
         shown.features &= ~QStyleOptionToolButton::HasMenu;
     // The items take the focus only from the keyboard; a flat button with a
     // thin focus frame is easily missed, a raised one is not.

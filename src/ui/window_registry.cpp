@@ -92,7 +92,9 @@ private:
 
 } // namespace
 
-WindowRegistry::WindowRegistry(QWidget* window) : window_(window) {}
+WindowRegistry::WindowRegistry(QWidget* window) : window_(window)
+{
+}
 
 WindowRegistry::~WindowRegistry() = default;
 

@@ -11,8 +11,8 @@ namespace vandrel::version {
 namespace {
 
 constexpr std::array<const char*, 12> kKeys{
-    "Comments",         "CompanyName", "FileDescription", "FileVersion",    "InternalName", "LegalCopyright",
-    "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "PrivateBuild", "SpecialBuild",
+    "Comments",        "CompanyName",      "FileDescription", "FileVersion",    "InternalName", "LegalCopyright",
+    "LegalTrademarks", "OriginalFilename", "ProductName",     "ProductVersion", "PrivateBuild", "SpecialBuild",
 };
 
 constexpr char kTranslationPath[] = "\\VarFileInfo\\Translation";
@@ -23,8 +23,8 @@ std::string ReadWideText(const std::byte* text, const std::byte* end)
 {
     std::u16string value;
     for (; end - text >= 2; text += 2) {
-        const auto unit = static_cast<char16_t>(std::to_integer<unsigned>(text[0])
-                                                | (std::to_integer<unsigned>(text[1]) << 8));
+        const auto unit = static_cast<char16_t>(std::to_integer<unsigned>(text[0]) |
+                                                (std::to_integer<unsigned>(text[1]) << 8));
         if (unit == 0)
             break;
         value += unit;
@@ -54,9 +54,13 @@ private:
     TFileVersionInfo& reader_;
 };
 
-TFileVersionInfo::TFileVersionInfo() : TFileVersionInfo(SystemVersionPlatform()) {}
+TFileVersionInfo::TFileVersionInfo() : TFileVersionInfo(SystemVersionPlatform())
+{
+}
 
-TFileVersionInfo::TFileVersionInfo(const VersionPlatform& platform) : FPlatform(platform) {}
+TFileVersionInfo::TFileVersionInfo(const VersionPlatform& platform) : FPlatform(platform)
+{
+}
 
 TFileVersionInfo::~TFileVersionInfo()
 {

@@ -72,8 +72,8 @@ bool NameIs(std::span<const std::byte> names, std::uint32_t offset, std::string_
 {
     if (offset >= names.size() || names.size() - offset <= wanted.size())
         return false;
-    return std::memcmp(names.data() + offset, wanted.data(), wanted.size()) == 0
-        && names[offset + wanted.size()] == std::byte{0};
+    return std::memcmp(names.data() + offset, wanted.data(), wanted.size()) == 0 &&
+        names[offset + wanted.size()] == std::byte{0};
 }
 
 } // namespace

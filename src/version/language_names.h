@@ -1,4 +1,5 @@
-// Names of the common language identifiers, as VerLanguageName gives them on an English Windows, for the portable reader.
+// Names of the common language identifiers, as VerLanguageName gives them on an English Windows, for the portable
+// reader.
 #pragma once
 
 #include <cstdint>

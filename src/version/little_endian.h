@@ -9,8 +9,8 @@ namespace vandrel::version {
 
 inline std::uint16_t ReadLe16(std::span<const std::byte> bytes, std::size_t offset)
 {
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[offset])
-                                      | (std::to_integer<unsigned>(bytes[offset + 1]) << 8));
+    return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[offset]) |
+                                      (std::to_integer<unsigned>(bytes[offset + 1]) << 8));
 }
 
 inline std::uint32_t ReadLe32(std::span<const std::byte> bytes, std::size_t offset)

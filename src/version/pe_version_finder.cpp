@@ -77,7 +77,8 @@ public:
         if (!header)
             return std::nullopt;
         const std::uint64_t count = std::uint64_t(ReadLe16(*header, 12)) + ReadLe16(*header, 14);
-        const auto raw = read(std::uint64_t(offset) + kDirectoryHeaderSize, count * kDirectoryEntrySize, kMaxEntryBytes);
+        const auto raw = read(std::uint64_t(offset) + kDirectoryHeaderSize, count * kDirectoryEntrySize,
+                              kMaxEntryBytes);
         if (!raw)
             return std::nullopt;
         std::vector<DirectoryEntry> entries(count);

@@ -13,8 +13,8 @@ public:
     std::uint32_t FileVersionInfoSize(const std::string& fileName, std::uint32_t& handle) const override;
     bool FileVersionInfo(const std::string& fileName, std::uint32_t handle, std::uint32_t size,
                          void* block) const override;
-    bool QueryValue(const void* block, std::uint32_t blockSize, const std::string& subBlock,
-                    const void*& value, std::uint32_t& length) const override;
+    bool QueryValue(const void* block, std::uint32_t blockSize, const std::string& subBlock, const void*& value,
+                    std::uint32_t& length) const override;
     std::uint32_t LanguageName(std::uint32_t language, std::string& name) const override;
     std::optional<std::string> CodePageName(std::uint32_t codePage) const override;
     bool CodePageKnown(std::uint32_t codePage) const override;

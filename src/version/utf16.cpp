@@ -50,11 +50,17 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
     char32_t c = 0;
     char32_t minimum = 0;
     if ((lead & 0xE0) == 0xC0) {
-        extra = 1; c = lead & 0x1F; minimum = 0x80;
+        extra = 1;
+        c = lead & 0x1F;
+        minimum = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2; c = lead & 0x0F; minimum = 0x800;
+        extra = 2;
+        c = lead & 0x0F;
+        minimum = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3; c = lead & 0x07; minimum = 0x10000;
+        extra = 3;
+        c = lead & 0x07;
+        minimum = 0x10000;
     } else {
         return kReplacement;
     }
@@ -90,8 +96,7 @@ std::string Utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()
-            && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {

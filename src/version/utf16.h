@@ -1,4 +1,5 @@
-// Conversion between the UTF-8 text the program hands around and the UTF-16 text of version resources and the Windows API.
+// Conversion between the UTF-8 text the program hands around and the UTF-16 text of version resources and the Windows
+// API.
 #pragma once
 
 #include <string>

@@ -11,7 +11,7 @@ namespace vandrel::version {
 
 // Where a value lies in the block.
 struct VersionValue {
-    std::size_t offset = 0;   // from the start of the block
+    std::size_t offset = 0; // from the start of the block
     // Characters for a text value (its terminator included, as the resource
     // compiler counts it), bytes otherwise; never reaches past its node.
     std::uint32_t length = 0;

@@ -1,4 +1,5 @@
-// The system calls the version reader needs (version resources, language and code-page names, error texts), with no Qt in them.
+// The system calls the version reader needs (version resources, language and code-page names, error texts), with no Qt
+// in them.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,8 @@ public:
     // VerQueryValueW on a block filled by FileVersionInfo (`blockSize` bytes):
     // `value` points into the block, `length` counts characters for a text
     // value and bytes otherwise.
-    virtual bool QueryValue(const void* block, std::uint32_t blockSize, const std::string& subBlock,
-                            const void*& value, std::uint32_t& length) const = 0;
+    virtual bool QueryValue(const void* block, std::uint32_t blockSize, const std::string& subBlock, const void*& value,
+                            std::uint32_t& length) const = 0;
     // VerLanguageNameW with a buffer of 64 characters: the length of `name`, or
     // 0 with the last error set.
     virtual std::uint32_t LanguageName(std::uint32_t language, std::string& name) const = 0;

@@ -1,4 +1,5 @@
-// Windows error codes as the version reader reports them, their English system texts, and a per-thread "last error" for the portable reader.
+// Windows error codes as the version reader reports them, their English system texts, and a per-thread "last error" for
+// the portable reader.
 #pragma once
 
 #include <cstdint>

@@ -19,8 +19,8 @@ using namespace vandrel::files;
 namespace {
 ErrorReport report(const QString& error, const QString& event = "COMPorts")
 {
-    return ErrorReport{QDateTime(QDate(2026, 12, 16), QTime(10, 0)), "7.0.7.4", error, event,
-                       {"Enter AT mode\r", "OK\r"}};
+    return ErrorReport{
+        QDateTime(QDate(2026, 12, 16), QTime(10, 0)), "7.0.7.4", error, event, {"Enter AT mode\r", "OK\r"}};
 }
 QByteArray contents(const QString& path)
 {

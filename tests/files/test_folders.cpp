@@ -18,10 +18,7 @@ struct SavedVariable {
     bool set;
     QByteArray value;
 
-    explicit SavedVariable(const char* n)
-        : name(n), set(qEnvironmentVariableIsSet(n)), value(qgetenv(n))
-    {
-    }
+    explicit SavedVariable(const char* n) : name(n), set(qEnvironmentVariableIsSet(n)), value(qgetenv(n)) {}
     void restore() const
     {
         if (set)
@@ -37,8 +34,8 @@ class FoldersTest : public QObject {
     Q_OBJECT
 
 private:
-    SavedVariable dataHome_ {"XDG_DATA_HOME"};
-    SavedVariable home_ {"HOME"};
+    SavedVariable dataHome_{"XDG_DATA_HOME"};
+    SavedVariable home_{"HOME"};
 
 private slots:
     void cleanup()
@@ -65,18 +62,16 @@ private slots:
         const QByteArray unset = "<unset>";
         QTest::newRow("data home set") << QByteArray("/srv/data") << QByteArray("/home/ann")
                                        << "/srv/data/Hollin/Tarnfield/";
-        QTest::newRow("data home with trailing delimiter") << QByteArray("/srv/data/") << QByteArray("/home/ann")
-                                                           << "/srv/data/Hollin/Tarnfield/";
-        QTest::newRow("data home is the root") << QByteArray("/") << QByteArray("/home/ann")
-                                               << "/Hollin/Tarnfield/";
-        QTest::newRow("data home relative") << QByteArray("data") << QByteArray("/home/ann")
-                                            << "/home/ann/.local/share/Hollin/Tarnfield/";
+        QTest::newRow("data home with trailing delimiter")
+            << QByteArray("/srv/data/") << QByteArray("/home/ann") << "/srv/data/Hollin/Tarnfield/";
+        QTest::newRow("data home is the root") << QByteArray("/") << QByteArray("/home/ann") << "/Hollin/Tarnfield/";
+        QTest::newRow("data home relative")
+            << QByteArray("data") << QByteArray("/home/ann") << "/home/ann/.local/share/Hollin/Tarnfield/";
         QTest::newRow("data home empty") << QByteArray("") << QByteArray("/home/ann")
                                          << "/home/ann/.local/share/Hollin/Tarnfield/";
         QTest::newRow("data home unset") << unset << QByteArray("/home/ann")
                                          << "/home/ann/.local/share/Hollin/Tarnfield/";
-        QTest::newRow("data home set, home unset") << QByteArray("/srv/data") << unset
-                                                   << "/srv/data/Hollin/Tarnfield/";
+        QTest::newRow("data home set, home unset") << QByteArray("/srv/data") << unset << "/srv/data/Hollin/Tarnfield/";
         QTest::newRow("neither set") << unset << unset << "";
         QTest::newRow("home empty") << unset << QByteArray("") << "";
         QTest::newRow("home relative") << QByteArray("data") << QByteArray("ann") << "";

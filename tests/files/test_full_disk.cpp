@@ -21,7 +21,6 @@
 using namespace vandrel::files;
 using vandrel::test::contentOf;
 
-
 class FullDiskTest : public QObject {
     Q_OBJECT
 
@@ -62,12 +61,15 @@ private slots:
         mountPoint_ = dir_.filePath("small");
         QVERIFY(QDir().mkpath(mountPoint_));
         if (::unshare(CLONE_NEWNS) != 0) {
-            skipReason_ = QStringLiteral("no mount namespace may be made here (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            skipReason_ = QStringLiteral("no mount namespace may be made here (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k") != 0) {
-            skipReason_ = QStringLiteral("no small file system may be mounted here (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k") !=
+                0) {
+            skipReason_ = QStringLiteral("no small file system may be mounted here (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
 #else
@@ -95,7 +97,8 @@ private slots:
     {
 #ifdef Q_OS_LINUX
         const QString path = QDir(mountPoint_).filePath("Vandrel.ini");
-        const QByteArray before = "[General]\r\nLanguage=5\r\nLanguages=10001100001101000\r\n\r\n[Other]\r\nKept=yes\r\n";
+        const QByteArray before =
+            "[General]\r\nLanguage=5\r\nLanguages=10001100001101000\r\n\r\n[Other]\r\nKept=yes\r\n";
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

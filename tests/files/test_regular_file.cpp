@@ -47,7 +47,9 @@ private:
     QString characterDevice()
     {
         const QString node = dir_.filePath("null-device");
-        if (::geteuid() == 0 && (QFileInfo::exists(node) || ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0))
+        if (::geteuid() == 0 &&
+            (QFileInfo::exists(node) ||
+             ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0))
             return node;
         return QStringLiteral("/dev/null");
     }
@@ -73,7 +75,8 @@ private slots:
     void init()
     {
         QVERIFY(dir_.isValid());
-        for (const QString& name : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString& name :
+             QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             QFileInfo info(dir_.filePath(name));
             if (info.isDir() && !info.isSymLink())
                 QDir(info.filePath()).removeRecursively();
@@ -169,7 +172,7 @@ private slots:
         const QString socketPath = dir_.filePath("socket");
         const QByteArray socketName = QFile::encodeName(socketPath);
         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         bool haveSocket = false;
         if (socketName.size() < qsizetype(sizeof(address.sun_path))) {
@@ -180,7 +183,8 @@ private slots:
         QVERIFY(QFile::link(characterDevice(), dir_.filePath("link-to-device")));
         QVERIFY(QFile::link(dir_.filePath("nowhere"), dir_.filePath("dangling")));
 
-        QStringList paths {fifo, dir_.filePath("folder"), dir_.filePath("link-to-fifo"), dir_.filePath("link-to-device")};
+        QStringList paths{fifo, dir_.filePath("folder"), dir_.filePath("link-to-fifo"),
+                          dir_.filePath("link-to-device")};
         if (haveSocket)
             paths << socketPath;
         // A FIFO without a writer would block an open for reading for ever;
@@ -261,7 +265,8 @@ private slots:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
-        QCOMPARE(leftovers({"fifo", "null-device", "link-to-device", "link-to-fifo", "dangling", "folder"}), QStringList());
+        QCOMPARE(leftovers({"fifo", "null-device", "link-to-device", "link-to-fifo", "dangling", "folder"}),
+                 QStringList());
 #else
         QSKIP("needs FIFOs and devices");
 #endif
@@ -275,7 +280,7 @@ private slots:
         const QString path = dir_.filePath("file");
         const QByteArray before = "[General]\r\nLanguage=1\r\n";
         putContent(path, before);
-        rlimit saved {};
+        rlimit saved{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit limited = saved;
         limited.rlim_cur = 16; // less than even a small new content
@@ -297,12 +302,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("short") << "TfrmMain" << "TfrmMain";
+        QTest::newRow("short") << "TfrmMain"
+                               << "TfrmMain";
         QTest::newRow("exactly 60") << QString(60, u'a') << QString(60, u'a');
         QTest::newRow("long") << QString(3000000, u'b') << QString(57, u'b') + "...";
-        QTest::newRow("line breaks") << "a\r\nb\tc" << "a  b c";
-        QTest::newRow("surrogate pair at the cut") << QString(56, u'c') + QString::fromUcs4(U"\U0001F600") + "dddd"
-                                                   << QString(56, u'c') + "...";
+        QTest::newRow("line breaks") << "a\r\nb\tc"
+                                     << "a  b c";
+        QTest::newRow("surrogate pair at the cut")
+            << QString(56, u'c') + QString::fromUcs4(U"\U0001F600") + "dddd" << QString(56, u'c') + "...";
     }
 
     void excerptsAreCutAndOnOneLine()

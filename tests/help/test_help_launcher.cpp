@@ -61,10 +61,9 @@ private slots:
     {
         // The help program writes how many arguments it got, one line per run.
         const QString log = dir_.filePath(QStringLiteral("runs.txt"));
-        const QString helpFile =
-            writeFile(QStringLiteral("Hjälp mappe/Vandrel_Help"),
-                      QStringLiteral("#!/bin/sh\necho \"$#\" >> '%1'\n").arg(log).toUtf8(),
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString helpFile = writeFile(QStringLiteral("Hjälp mappe/Vandrel_Help"),
+                                           QStringLiteral("#!/bin/sh\necho \"$#\" >> '%1'\n").arg(log).toUtf8(),
+                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         const LaunchResult first = launchHelp(helpFile);
         QCOMPARE(first.status, LaunchResult::Status::Started);
@@ -84,17 +83,18 @@ private slots:
         QTest::addColumn<int>("permissions");
         const int readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         QTest::newRow("no execute permission") << QByteArray("#!/bin/sh\nexit 0\n") << readWrite;
-        QTest::newRow("of no format the system runs")
-            << QByteArray("\x7f" "ELF but nothing of a program\n") << (readWrite | QFileDevice::ExeOwner);
+        QTest::newRow("of no format the system runs") << QByteArray("\x7f"
+                                                                    "ELF but nothing of a program\n")
+                                                      << (readWrite | QFileDevice::ExeOwner);
     }
 
     void programThatCannotRunIsNotExecutable()
     {
         QFETCH(QByteArray, content);
         QFETCH(int, permissions);
-        const QString helpFile =
-            writeFile(QStringLiteral("Vandrel_Help_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'), content,
-                      QFileDevice::Permissions(permissions));
+        const QString helpFile = writeFile(
+            QStringLiteral("Vandrel_Help_%1").arg(QTest::currentDataTag()).replace(u' ', u'_'), content,
+            QFileDevice::Permissions(permissions));
         const LaunchResult result = launchHelp(helpFile);
         QCOMPARE(result.status, LaunchResult::Status::NotExecutable);
         QCOMPARE(result.helpFile, helpFile);
@@ -127,7 +127,8 @@ private slots:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("german");
         QTest::newRow("missing") << int(LaunchResult::Status::Missing) << QString()
-                                 << "The help program %1 was not found." << "Das Hilfeprogramm %1 wurde nicht gefunden.";
+                                 << "The help program %1 was not found."
+                                 << "Das Hilfeprogramm %1 wurde nicht gefunden.";
         QTest::newRow("not executable")
             << int(LaunchResult::Status::NotExecutable) << QString()
             << "The help program %1 could not be started (not an executable program)."

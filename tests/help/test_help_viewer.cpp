@@ -50,12 +50,18 @@ private slots:
     {
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("name");
-        QTest::newRow("words") << "Connecting the modem" << "connecting-the-modem";
-        QTest::newRow("colon left out") << "Access to the port: the dialout group" << "access-to-the-port-the-dialout-group";
-        QTest::newRow("dots and digits") << "Defaults.. and COM1" << "defaults-and-com1";
-        QTest::newRow("hyphen and underscore kept") << "Vandrel_Help re-run" << "vandrel_help-re-run";
-        QTest::newRow("letters of other scripts") << "Язык Über" << "язык-über";
-        QTest::newRow("outer spaces") << "  Help  " << "help";
+        QTest::newRow("words") << "Connecting the modem"
+                               << "connecting-the-modem";
+        QTest::newRow("colon left out") << "Access to the port: the dialout group"
+                                        << "access-to-the-port-the-dialout-group";
+        QTest::newRow("dots and digits") << "Defaults.. and COM1"
+                                         << "defaults-and-com1";
+        QTest::newRow("hyphen and underscore kept") << "Vandrel_Help re-run"
+                                                    << "vandrel_help-re-run";
+        QTest::newRow("letters of other scripts") << "Язык Über"
+                                                  << "язык-über";
+        QTest::newRow("outer spaces") << "  Help  "
+                                      << "help";
     }
     void anchorNames()
     {
@@ -147,7 +153,9 @@ private slots:
         QStringList keys = {"IDS_3", "IDS_4", "IDS_7", "IDS_8", "IDS_86", "IDS_97"};
         for (int n = 201; n <= 215; ++n)
             keys.append(QStringLiteral("IDS_%1").arg(n));
-        keys << "IDS_258" << "IDS_260" << "IDS_261";
+        keys << "IDS_258"
+             << "IDS_260"
+             << "IDS_261";
         for (const QString& key : keys) {
             const i18n::TranslationRow* row = table.findRow(i18n::Section::Strings, key, Qt::CaseSensitive);
             QVERIFY2(row, qPrintable(key));
@@ -164,7 +172,8 @@ private slots:
     void theProgramLiesBesideTheExecutable()
     {
         const QString program = help::defaultHelpFile(QFileInfo(QStringLiteral(VANDREL_PATH)).path() + u'/');
-        QCOMPARE(QFileInfo(program).canonicalFilePath(), QFileInfo(QStringLiteral(VANDREL_HELP_PATH)).canonicalFilePath());
+        QCOMPARE(QFileInfo(program).canonicalFilePath(),
+                 QFileInfo(QStringLiteral(VANDREL_HELP_PATH)).canonicalFilePath());
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -185,7 +194,12 @@ private slots:
         // The close reaches the program only once its window is there, which
         // under Wine may take seconds after the start; until then it is sent
         // again. Closed so, it ends as after a user's close.
-        QVERIFY(QTest::qWaitFor([&] { process.terminate(); return process.waitForFinished(500); }, 30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                process.terminate();
+                return process.waitForFinished(500);
+            },
+            30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
 #else

@@ -59,7 +59,8 @@ public:
         add("TraceCheckbox", "");
         add("TraceMemo", "");
         add("COMPorts", "COM Ports").lists[QStringLiteral("Items")] = {QStringLiteral("COM1"), QStringLiteral("COM3")};
-        add("BaudRates", "Baud rates (19200)").lists[QStringLiteral("Items")] = {QStringLiteral("9600"), QStringLiteral("19200")};
+        add("BaudRates", "Baud rates (19200)").lists[QStringLiteral("Items")] = {QStringLiteral("9600"),
+                                                                                 QStringLiteral("19200")};
         add("PowerLevels", "RF Power levels").lists[QStringLiteral("Items")] = {
             QStringLiteral("10 dBm"), QStringLiteral("12 dBm"), QStringLiteral("14 dBm"), QStringLiteral("16 dBm"),
             QStringLiteral("18 dBm")};

@@ -28,10 +28,10 @@ private slots:
         QCOMPARE(tags, QList<int>({1, 15, 13, 9, 4, 5, 3, 7, 6, 2, 16, 14, 12, 11, 10, 8, 17}));
         const QString chinese = QString::fromUtf16(u"\u4E2D\u6587\uFF08\u7B80\u4F53\uFF0C\u4E2D\u56FD\uFF09");
         QCOMPARE(captions,
-                 QStringList({"English", QStringLiteral("català"), chinese, "Dansk", "Deutsch", QStringLiteral("Español"),
-                              QStringLiteral("Français"), "Hrvatski", "Italiano", "Nederland", "Magyar", "Norsk",
-                              "Polski", QStringLiteral("Русский"), "Svenska", QStringLiteral("Türkçe"),
-                              QStringLiteral("Українська")}));
+                 QStringList({"English", QStringLiteral("català"), chinese, "Dansk", "Deutsch",
+                              QStringLiteral("Español"), QStringLiteral("Français"), "Hrvatski", "Italiano",
+                              "Nederland", "Magyar", "Norsk", "Polski", QStringLiteral("Русский"), "Svenska",
+                              QStringLiteral("Türkçe"), QStringLiteral("Українська")}));
     }
 
     void startupStates_data()
@@ -44,8 +44,7 @@ private slots:
         QTest::newRow("mask 1, English") << "1" << 1 << "10000000000000100" << 1;
         QTest::newRow("all seventeen") << QString(17, u'1') << 5 << QString(17, u'1') << 5;
         QTest::newRow("default mask, French") << "10001100001101000" << 3 << "10001100001101000" << 3;
-        QTest::newRow("longer mask ignored after 17")
-            << "0000000000000000011111" << 17 << "00000000000000000" << 17;
+        QTest::newRow("longer mask ignored after 17") << "0000000000000000011111" << 17 << "00000000000000000" << 17;
         QTest::newRow("longer mask, language 18") << "111111111111111111" << 18 << QString(17, u'1') << 0;
         QTest::newRow("empty mask, Spanish") << "" << 5 << "00000000000000100" << 0;
         QTest::newRow("other characters withhold") << "1x1Y" << 2 << "10100000000000100" << 2;
@@ -160,7 +159,8 @@ private slots:
         QTest::addColumn<QString>("locale");
         // A null QByteArray stands for an unset variable.
         QTest::newRow("LC_ALL wins") << QByteArray("fr_FR") << QByteArray("de_DE") << QByteArray("es_ES") << "fr_FR";
-        QTest::newRow("empty LC_ALL skipped") << QByteArray("") << QByteArray("de_DE") << QByteArray("es_ES") << "de_DE";
+        QTest::newRow("empty LC_ALL skipped")
+            << QByteArray("") << QByteArray("de_DE") << QByteArray("es_ES") << "de_DE";
         QTest::newRow("LANG last") << QByteArray() << QByteArray() << QByteArray("es_ES") << "es_ES";
         QTest::newRow("all unset") << QByteArray() << QByteArray() << QByteArray() << "";
         QTest::newRow("all empty") << QByteArray("") << QByteArray("") << QByteArray("") << "";
@@ -187,7 +187,8 @@ private slots:
         QTest::newRow("French system") << QByteArray() << QByteArray() << QByteArray("fr_FR.UTF-8") << 12 << 3;
         QTest::newRow("German system") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << 7 << 1;
         QTest::newRow("messages in Dutch") << QByteArray("") << QByteArray("nl_NL") << QByteArray("de_DE") << 19 << 2;
-        QTest::newRow("LC_ALL Norwegian") << QByteArray("nb_NO.UTF-8") << QByteArray("fr_FR") << QByteArray() << 20 << 14;
+        QTest::newRow("LC_ALL Norwegian")
+            << QByteArray("nb_NO.UTF-8") << QByteArray("fr_FR") << QByteArray() << 20 << 14;
         QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << 9 << 1;
     }
 

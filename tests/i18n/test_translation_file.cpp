@@ -116,7 +116,8 @@ private slots:
             store.SetActiveLanguage(language, window);
             builtin.SetActiveLanguage(language, without);
             QCOMPARE(window.dump(), without.dump());
-            QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_97")), builtin.GetTextOrDefault(QStringLiteral("IDS_97")));
+            QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_97")),
+                     builtin.GetTextOrDefault(QStringLiteral("IDS_97")));
         }
     }
 
@@ -171,8 +172,9 @@ private slots:
                     continue;
                 const QString text = store.GetTextOrDefault(row.key);
                 QVERIFY2(!text.isEmpty(), qPrintable(row.key));
-                QCOMPARE(text, row.key == QLatin1String("IDS_206") ? QStringLiteral("No help: %1")
-                                                                    : builtin.GetTextOrDefault(row.key));
+                QCOMPARE(text,
+                         row.key == QLatin1String("IDS_206") ? QStringLiteral("No help: %1")
+                                                             : builtin.GetTextOrDefault(row.key));
             }
             QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_999")), QString());
         }
@@ -221,7 +223,8 @@ private slots:
 
         store.SetActiveLanguage(3, window);
         QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), QStringLiteral("Not a valid port"));
-        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_206")), QStringLiteral("The help program %1 was not found."));
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_206")),
+                 QStringLiteral("The help program %1 was not found."));
         QCOMPARE(window.items("Channels"), QStringList({"C", "D"}));
         QCOMPARE(window["Channels"].lists.value(QStringLiteral("PickList")), QStringList{"z"});
         QCOMPARE(window["SpTBXToolbar1"].strings.value(QStringLiteral("HelpKeyword")), QStringLiteral("old"));
@@ -245,7 +248,8 @@ private slots:
         FakeWindow window;
         const QStringList baud = window.items("BaudRates");
         const QStringList channels = window.items("Channels");
-        const LoadResult result = store.LoadAllFromFile(write(QStringLiteral("noitems.sib"), formatTranslationFile({set})), window);
+        const LoadResult result = store.LoadAllFromFile(
+            write(QStringLiteral("noitems.sib"), formatTranslationFile({set})), window);
         QCOMPARE(result.status, LoadResult::Status::Loaded);
         QCOMPARE(window.caption("COMPorts"), QStringLiteral("Ports"));
         for (int n = 2; n <= 17; ++n)
@@ -264,7 +268,8 @@ private slots:
         TranslationStore store;
         FakeWindow window;
         const QString before = window.dump();
-        const LoadResult result = store.LoadAllFromFile(write(QStringLiteral("other.sib"), formatTranslationFile({set})), window);
+        const LoadResult result = store.LoadAllFromFile(
+            write(QStringLiteral("other.sib"), formatTranslationFile({set})), window);
         QCOMPARE(result.status, LoadResult::Status::NoSetForWindow);
         QVERIFY(!result.failed());
         QCOMPARE(window.changes, 0);
@@ -409,8 +414,8 @@ private slots:
         FakeWindow window;
         const auto messageIn = [&](int language) {
             store.SetActiveLanguage(language, window);
-            return unusableTranslationFileMessage(error, path,
-                                                  [&](const char* key) { return store.GetTextOrDefault(QLatin1String(key)); });
+            return unusableTranslationFileMessage(
+                error, path, [&](const char* key) { return store.GetTextOrDefault(QLatin1String(key)); });
         };
         const QString english = messageIn(1);
         QCOMPARE(english.count(shown), 1);
@@ -419,8 +424,8 @@ private slots:
 
         // Words of the English message that no translation may keep; "file",
         // "error" and "bytes" are words of Italian, Spanish, Catalan or Dutch too.
-        QStringList englishWords = QString(english).remove(shown).split(QRegularExpression(QStringLiteral("[^A-Za-z]+")),
-                                                                            Qt::SkipEmptyParts);
+        QStringList englishWords = QString(english).remove(shown).split(
+            QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts);
         englishWords.removeIf([](const QString& word) {
             return word.size() < 3 || QStringList{"file", "error", "bytes"}.contains(word, Qt::CaseInsensitive);
         });
@@ -431,9 +436,10 @@ private slots:
             const QString rest = QString(message).remove(shown);
             for (const QString& word : englishWords) {
                 const QRegularExpression whole(QStringLiteral("\\b%1\\b").arg(word),
-                                               QRegularExpression::CaseInsensitiveOption
-                                                   | QRegularExpression::UseUnicodePropertiesOption);
-                QVERIFY2(!rest.contains(whole), qPrintable(QStringLiteral("%1 in language %2: %3").arg(word).arg(language).arg(message)));
+                                               QRegularExpression::CaseInsensitiveOption |
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+                QVERIFY2(!rest.contains(whole),
+                         qPrintable(QStringLiteral("%1 in language %2: %3").arg(word).arg(language).arg(message)));
             }
         }
     }
@@ -448,7 +454,8 @@ private slots:
         const QByteArray set = "\r\n#languages\1English\1\r\n" + formatTable({}).toUtf8() + "#end\r\n";
         QTest::newRow("name of 3 MiB") << head + "#set " + QByteArray(3 * 1024 * 1024, 'W') + set;
         QTest::newRow("longest name, set cut off") << head + "#set " + longest;
-        QTest::newRow("longest name, set repeated") << head + "#set " + longest + set + "#set " + longest.toLower() + set;
+        QTest::newRow("longest name, set repeated")
+            << head + "#set " + longest + set + "#set " + longest.toLower() + set;
     }
 
     void longNamesAreCutInMessages()

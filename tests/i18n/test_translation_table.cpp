@@ -45,9 +45,9 @@ private slots:
         QCOMPARE(text.count(u'\r'), text.count(QStringLiteral("\r\n")));
 
         const QStringList expectedSections = {
-            "stCaptions_Unicode",     "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
-            "stMultiLines_Unicode",   "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
-            "stLocales_Unicode",      "stCollections_Unicode",  "stCharSets_Unicode"};
+            "stCaptions_Unicode",   "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
+            "stMultiLines_Unicode", "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
+            "stLocales_Unicode",    "stCollections_Unicode",  "stCharSets_Unicode"};
         // The strings section holds the 15 original messages and the 43 that
         // this program added (IDS_201 to IDS_220, IDS_230 to IDS_236,
         // IDS_240 to IDS_246, IDS_250 to IDS_251 and IDS_255 to IDS_261).
@@ -86,20 +86,20 @@ private slots:
                 k.append(row.key);
             return k;
         };
-        QCOMPARE(keys(Section::Captions),
-                 QStringList({"TfrmMain", "ClearButton", "TraceLabel", "COMPorts", "BaudRates", "PowerLevels",
-                              "Channels", "SpTBXToolbar1", "SpTBXExit", "SpTBXSave", "SpTBXRead",
-                              "SpTBXSubmenuDefaults", "SpTBXSubmenuLanguage", "SpTBXHelp", "SpTBXKelvara",
-                              "SpTBXFactory", "TBXLangX"}));
+        QCOMPARE(
+            keys(Section::Captions),
+            QStringList({"TfrmMain", "ClearButton", "TraceLabel", "COMPorts", "BaudRates", "PowerLevels", "Channels",
+                         "SpTBXToolbar1", "SpTBXExit", "SpTBXSave", "SpTBXRead", "SpTBXSubmenuDefaults",
+                         "SpTBXSubmenuLanguage", "SpTBXHelp", "SpTBXKelvara", "SpTBXFactory", "TBXLangX"}));
         QCOMPARE(keys(Section::Strings),
-                 QStringList({"IDS_3", "IDS_4", "IDS_7", "IDS_8", "IDS_62", "IDS_63", "IDS_64", "IDS_65", "IDS_66",
-                              "IDS_67", "IDS_74", "IDS_75", "IDS_86", "IDS_93", "IDS_97", "IDS_201", "IDS_202",
-                              "IDS_203", "IDS_204", "IDS_205", "IDS_206", "IDS_207", "IDS_208", "IDS_209", "IDS_210",
-                              "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
-                              "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233",
-                              "IDS_234", "IDS_235", "IDS_236", "IDS_240", "IDS_241", "IDS_242", "IDS_243",
-                              "IDS_244", "IDS_245", "IDS_246", "IDS_250", "IDS_251", "IDS_255", "IDS_256",
-                              "IDS_257", "IDS_258", "IDS_259", "IDS_260", "IDS_261"}));
+                 QStringList({"IDS_3",   "IDS_4",   "IDS_7",   "IDS_8",   "IDS_62",  "IDS_63",  "IDS_64",  "IDS_65",
+                              "IDS_66",  "IDS_67",  "IDS_74",  "IDS_75",  "IDS_86",  "IDS_93",  "IDS_97",  "IDS_201",
+                              "IDS_202", "IDS_203", "IDS_204", "IDS_205", "IDS_206", "IDS_207", "IDS_208", "IDS_209",
+                              "IDS_210", "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
+                              "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233", "IDS_234",
+                              "IDS_235", "IDS_236", "IDS_240", "IDS_241", "IDS_242", "IDS_243", "IDS_244", "IDS_245",
+                              "IDS_246", "IDS_250", "IDS_251", "IDS_255", "IDS_256", "IDS_257", "IDS_258", "IDS_259",
+                              "IDS_260", "IDS_261"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }
@@ -136,17 +136,21 @@ private slots:
         row("dialog Yes To All Ukrainian", Section::DlgsCaptions, "Yes To All", 17, "Yes to &All");
         row("Polish double space", Section::Strings, "IDS_3", 12,
             "Nie znaleziono katalogu (%ALLUSERSPROFILE%\\Application Data)  lub (%ProgramData%).");
-        row("Danish backslash", Section::Strings, "IDS_3", 9, QStringLiteral("Kan ikke finde folderen Programmer\\Fælles Filer"));
-        row("Dutch space before comma", Section::Strings, "IDS_8", 2, "te vertalen in uw eigen taal , stuur mij dan een email.");
+        row("Danish backslash", Section::Strings, "IDS_3", 9,
+            QStringLiteral("Kan ikke finde folderen Programmer\\Fælles Filer"));
+        row("Dutch space before comma", Section::Strings, "IDS_8", 2,
+            "te vertalen in uw eigen taal , stuur mij dan een email.");
         row("Turkish trailing space", Section::Strings, "IDS_97", 8, QStringLiteral("COM açılamadı "));
-        row("Chinese full-width comma", Section::Strings, "IDS_8", 13, QStringLiteral("成为自己的语言\uFF0C请发送电子邮件"));
+        row("Chinese full-width comma", Section::Strings, "IDS_8", 13,
+            QStringLiteral("成为自己的语言\uFF0C请发送电子邮件"));
         row("Catalan IDS_8", Section::Strings, "IDS_8", 15,
             "En El Teu Idioma, Si Us Plau Envia'm Un Missatge De Correu Electrònic");
         row("Hungarian IDS_4 empty", Section::Strings, "IDS_4", 16, "");
         row("Spanish IDS_62 three dots", Section::Strings, "IDS_62", 5, QStringLiteral("Leer parámetros ..."));
         row("German quotes around a button name", Section::Strings, "IDS_204", 4,
-            QStringLiteral("Das Modem hat den Befehl %1 abgelehnt. Es wurde nichts weiter gesendet und nichts gespeichert; "
-                           "die Änderungen sind noch offen, \u201ESave\u201C kann also erneut versucht werden."));
+            QStringLiteral(
+                "Das Modem hat den Befehl %1 abgelehnt. Es wurde nichts weiter gesendet und nichts gespeichert; "
+                "die Änderungen sind noch offen, \u201ESave\u201C kann also erneut versucht werden."));
         row("Chinese full-width colon", Section::Strings, "IDS_214", 13, QStringLiteral("无法打开 %1\uFF1A%2"));
     }
 
@@ -211,7 +215,8 @@ private slots:
             "stMultiLines_Unicode\r\nstDlgsCaptions_Unicode\r\nstStrings_Unicode\r\nstOtherStrings_Unicode\r\n"
             "stLocales_Unicode\r\nstCollections_Unicode\r\nstCharSets_Unicode\r\n");
         auto withRow = [&](const QString& row) {
-            return QString(all).replace(QStringLiteral("stHints_Unicode\r\n"), row + QStringLiteral("\r\nstHints_Unicode\r\n"));
+            return QString(all).replace(QStringLiteral("stHints_Unicode\r\n"),
+                                        row + QStringLiteral("\r\nstHints_Unicode\r\n"));
         };
         QTest::newRow("row before header") << QStringLiteral("A\1x\1y\1\r\n") + all << "before the first section";
         QTest::newRow("too few delimiters") << withRow(QStringLiteral("A\1x\1")) << "2 delimiters instead of 3";
@@ -221,8 +226,8 @@ private slots:
         QTest::newRow("unknown line") << withRow(QStringLiteral("stWhatever")) << "neither";
         QTest::newRow("section repeated")
             << QString(all).replace(QStringLiteral("stFonts_Unicode"), QStringLiteral("stHints_Unicode")) << "repeated";
-        QTest::newRow("section skipped")
-            << QString(all).remove(QStringLiteral("stFonts_Unicode\r\n")) << "stFonts_Unicode is missing";
+        QTest::newRow("section skipped") << QString(all).remove(QStringLiteral("stFonts_Unicode\r\n"))
+                                         << "stFonts_Unicode is missing";
         QTest::newRow("last section missing")
             << QString(all).remove(QStringLiteral("stCharSets_Unicode\r\n")) << "stCharSets_Unicode is missing";
         QTest::newRow("cut in the last line") << all.chopped(2) << "without a line end";

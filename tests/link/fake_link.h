@@ -22,7 +22,11 @@ class FakePort : public link::SerialPort {
 public:
     void setComNumber(int n) override { comNumber_ = n; }
     int comNumber() const override { return comNumber_; }
-    void setBaud(int baud) override { baud_ = baud; log.append(QStringLiteral("baud %1").arg(baud)); }
+    void setBaud(int baud) override
+    {
+        baud_ = baud;
+        log.append(QStringLiteral("baud %1").arg(baud));
+    }
     int baud() const override { return baud_; }
     void open() override
     {
@@ -123,18 +127,35 @@ public:
     QString text(const char* key) const override
     {
         static const QHash<QString, QString> english = {
-            {"IDS_62", "Read parameters.."}, {"IDS_63", "Enter AT mode"}, {"IDS_64", "Baud"},
-            {"IDS_65", "Channel"},           {"IDS_66", "Power"},         {"IDS_67", "Exit AT mode"},
-            {"IDS_74", "Write Kelvara"},     {"IDS_75", "Factory Reset"}, {"IDS_86", "Not a valid port"},
-            {"IDS_93", "Write changes"},     {"IDS_97", "Failed to open COM"},
-            {"IDS_201", "missing %1"},       {"IDS_202", "prefix %1"},    {"IDS_203", "channel key %1 %2"},
-            {"IDS_204", "refused %1"},       {"IDS_205", "lost COM%1"},
-            {"IDS_250", "gone %1"},          {"IDS_251", "remapped COM%1 from %2"},
-            {"IDS_216", "write timed out %1"}, {"IDS_217", "read timed out %1"}, {"IDS_218", "read refused %1"},
-            {"IDS_219", "preset refused %1"}, {"IDS_220", "preset timed out %1"},
-            {"IDS_255", "No answer at 19200 or 9600 baud"}, {"IDS_256", "Enter AT mode at %1 baud"},
-            {"IDS_257", "searching at %1"}, {"IDS_258", "COM%1 answers at %2, set 19200?"},
-            {"IDS_259", "Set 19200 baud"}, {"IDS_260", "rate refused %1, still %2"},
+            {"IDS_62", "Read parameters.."},
+            {"IDS_63", "Enter AT mode"},
+            {"IDS_64", "Baud"},
+            {"IDS_65", "Channel"},
+            {"IDS_66", "Power"},
+            {"IDS_67", "Exit AT mode"},
+            {"IDS_74", "Write Kelvara"},
+            {"IDS_75", "Factory Reset"},
+            {"IDS_86", "Not a valid port"},
+            {"IDS_93", "Write changes"},
+            {"IDS_97", "Failed to open COM"},
+            {"IDS_201", "missing %1"},
+            {"IDS_202", "prefix %1"},
+            {"IDS_203", "channel key %1 %2"},
+            {"IDS_204", "refused %1"},
+            {"IDS_205", "lost COM%1"},
+            {"IDS_250", "gone %1"},
+            {"IDS_251", "remapped COM%1 from %2"},
+            {"IDS_216", "write timed out %1"},
+            {"IDS_217", "read timed out %1"},
+            {"IDS_218", "read refused %1"},
+            {"IDS_219", "preset refused %1"},
+            {"IDS_220", "preset timed out %1"},
+            {"IDS_255", "No answer at 19200 or 9600 baud"},
+            {"IDS_256", "Enter AT mode at %1 baud"},
+            {"IDS_257", "searching at %1"},
+            {"IDS_258", "COM%1 answers at %2, set 19200?"},
+            {"IDS_259", "Set 19200 baud"},
+            {"IDS_260", "rate refused %1, still %2"},
             {"IDS_261", "rate timed out %1, still %2"},
         };
         return english.value(QString::fromLatin1(key), QStringLiteral("?%1?").arg(key));

@@ -13,19 +13,19 @@ namespace vandrel::test {
 
 struct ScriptedModem {
     QHash<QString, QString> values{{"BD", "4"}, {"CH", "C"}, {"PL", "4"}};
-    QHash<QString, QString> stored;   // by ATWR
-    int rate = 19200;                 // follows BD when command mode ends
+    QHash<QString, QString> stored; // by ATWR
+    int rate = 19200;               // follows BD when command mode ends
     int guardMs = 1000;
     int commandModeMs = 10000;
-    QStringList refuse;               // parameters answered "ERROR" ("+++" cannot be)
-    QStringList silentOn;             // parameters never answered ("+++" too)
-    QHash<QString, int> lateMs;       // parameters answered this late ("+++" too)
-    bool silent = false;              // answers nothing at all
-    bool echo = false;                // a device between that sends back every command line
-    QByteArrayList air;               // our bytes it sent to the radio at its own rate
+    QStringList refuse;         // parameters answered "ERROR" ("+++" cannot be)
+    QStringList silentOn;       // parameters never answered ("+++" too)
+    QHash<QString, int> lateMs; // parameters answered this late ("+++" too)
+    bool silent = false;        // answers nothing at all
+    bool echo = false;          // a device between that sends back every command line
+    QByteArrayList air;         // our bytes it sent to the radio at its own rate
 
     bool commandMode = false;
-    QStringList commands;             // as received in command mode, "+++" too
+    QStringList commands; // as received in command mode, "+++" too
 
     void attach(LinkFixture& f)
     {

@@ -22,9 +22,9 @@ namespace {
 
 const QString kKey = QStringLiteral("0123456789ABCDEF0123456789AB");
 
-const QStringList kFirstReadTrace = {"Enter AT mode\r", "OK\r", "Exit AT mode", "OK\r", "Read parameters..",
-                                     "Enter AT mode", "OK\r", "Baud", "4\r", "Channel", "C\r", "Power", "4\r",
-                                     "Exit AT mode", "OK\r"};
+const QStringList kFirstReadTrace = {
+    "Enter AT mode\r", "OK\r", "Exit AT mode", "OK\r", "Read parameters..", "Enter AT mode", "OK\r", "Baud", "4\r",
+    "Channel",         "C\r",  "Power",        "4\r",  "Exit AT mode",      "OK\r"};
 
 // Half a minute passes: whatever runs comes to its end.
 void settle(LinkFixture&, ScriptedModem& m)
@@ -191,10 +191,11 @@ private slots:
         QCOMPARE(f.view.infos, QStringList{"Not a valid port"});
         QVERIFY(escapeAt.last() + tick + 50 - clickAt <= 11000);
 
-        QCOMPARE(f.view.trace, QStringList({"Enter AT mode\r", "No answer at 19200 or 9600 baud",
-                                            "Enter AT mode at 115200 baud", "Enter AT mode at 57600 baud",
-                                            "Enter AT mode at 38400 baud", "Enter AT mode at 4800 baud",
-                                            "Enter AT mode at 2400 baud", "Enter AT mode at 1200 baud"}));
+        QCOMPARE(
+            f.view.trace,
+            QStringList({"Enter AT mode\r", "No answer at 19200 or 9600 baud", "Enter AT mode at 115200 baud",
+                         "Enter AT mode at 57600 baud", "Enter AT mode at 38400 baud", "Enter AT mode at 4800 baud",
+                         "Enter AT mode at 2400 baud", "Enter AT mode at 1200 baud"}));
         QCOMPARE(f.view.searchStatus,
                  QStringList({"", "searching at 115200", "searching at 57600", "searching at 38400",
                               "searching at 4800", "searching at 2400", "searching at 1200", ""}));
@@ -284,8 +285,9 @@ private slots:
 
         QCOMPARE(f.view.questions.size(), 1);
         const QStringList sent = f.sentText();
-        QCOMPARE(sent, QStringList({"+++", "+++", "+++", "ATCN\r", "+++", "ATBD4\r", "ATWR\r", "ATCN\r", "+++",
-                                    "ATCN\r", "+++", "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"}));
+        QCOMPARE(sent,
+                 QStringList({"+++", "+++", "+++", "ATCN\r", "+++", "ATBD4\r", "ATWR\r", "ATCN\r", "+++", "ATCN\r",
+                              "+++", "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"}));
         QCOMPARE(sentRate.mid(2, 6), QList<int>(6, 115200));
         QCOMPARE(sentRate.mid(8), QList<int>(7, 19200));
         for (int i = 1; i < sent.size(); ++i)
@@ -313,8 +315,12 @@ private slots:
         QTest::addColumn<QString>("refuse");
         QTest::addColumn<QString>("silentOn");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << "BD" << "" << "rate refused ATBD4, still 57600";
-        QTest::newRow("store unanswered") << "" << "WR" << "rate timed out ATWR, still 57600";
+        QTest::newRow("refused") << "BD"
+                                 << ""
+                                 << "rate refused ATBD4, still 57600";
+        QTest::newRow("store unanswered") << ""
+                                          << "WR"
+                                          << "rate timed out ATWR, still 57600";
     }
     void settingTheKelvaraRateFails()
     {
@@ -590,9 +596,9 @@ private slots:
         };
         f.link.applyKelvaraPreset();
         settle(f, m);
-        QCOMPARE(f.sentText(), QStringList({"+++", "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r",
-                                            "ATGT100\r", "ATWR\r", "ATCN\r", "+++", "ATCN\r", "+++", "ATBD\r",
-                                            "ATCH\r", "ATPL\r", "ATCN\r"}));
+        QCOMPARE(f.sentText(),
+                 QStringList({"+++", "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r", "ATGT100\r", "ATWR\r",
+                              "ATCN\r", "+++", "ATCN\r", "+++", "ATBD\r", "ATCH\r", "ATPL\r", "ATCN\r"}));
         const QStringList sent = f.sentText();
         for (int i = 1; i < sent.size(); ++i)
             if (sent[i] == "+++")
@@ -607,9 +613,12 @@ private slots:
     {
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("key") << "KY" << "refused ATKY";
-        QTest::newRow("store") << "WR" << "refused ATWR";
-        QTest::newRow("baud") << "BD" << "refused ATBD3";
+        QTest::newRow("key") << "KY"
+                             << "refused ATKY";
+        QTest::newRow("store") << "WR"
+                               << "refused ATWR";
+        QTest::newRow("baud") << "BD"
+                              << "refused ATBD3";
     }
     void refusalLeavesCommandModeAndSaveAgainCompletes()
     {
@@ -658,14 +667,22 @@ private slots:
         QTest::addColumn<QString>("silentOn");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("leftCommandMode"); // by our ATCN
-        QTest::newRow("read, escape") << 0 << "+++" << "read timed out +++" << false;
-        QTest::newRow("read, power") << 0 << "PL" << "read timed out ATPL" << true;
-        QTest::newRow("read, leaving") << 0 << "CN" << "read timed out ATCN" << false;
-        QTest::newRow("save, escape") << 1 << "+++" << "write timed out +++" << false;
-        QTest::newRow("save, key") << 1 << "KY" << "write timed out ATKY" << true;
-        QTest::newRow("save, store") << 1 << "WR" << "write timed out ATWR" << true;
-        QTest::newRow("Kelvara, guard time") << 2 << "GT" << "preset timed out ATGT100" << true;
-        QTest::newRow("factory, restore") << 3 << "RE" << "preset timed out ATRE" << true;
+        QTest::newRow("read, escape") << 0 << "+++"
+                                      << "read timed out +++" << false;
+        QTest::newRow("read, power") << 0 << "PL"
+                                     << "read timed out ATPL" << true;
+        QTest::newRow("read, leaving") << 0 << "CN"
+                                       << "read timed out ATCN" << false;
+        QTest::newRow("save, escape") << 1 << "+++"
+                                      << "write timed out +++" << false;
+        QTest::newRow("save, key") << 1 << "KY"
+                                   << "write timed out ATKY" << true;
+        QTest::newRow("save, store") << 1 << "WR"
+                                     << "write timed out ATWR" << true;
+        QTest::newRow("Kelvara, guard time") << 2 << "GT"
+                                             << "preset timed out ATGT100" << true;
+        QTest::newRow("factory, restore") << 3 << "RE"
+                                          << "preset timed out ATRE" << true;
     }
     void silenceEndsInATimeOut()
     {
@@ -798,12 +815,24 @@ private slots:
         QTest::addColumn<int>("channelIndex");
         QTest::addColumn<int>("powerIndex");
         QTest::addColumn<int>("code");
-        QTest::newRow("9600, D, 0") << "3" << "D" << "0" << 0 << 1 << 0 << 3;
-        QTest::newRow("channel unknown") << "4" << "1A" << "2" << 1 << -1 << 2 << 4;
-        QTest::newRow("hex letters any case") << "4" << "f" << "2" << 1 << 3 << 2 << 4;
-        QTest::newRow("BD of a rate the group lacks") << "5" << "11" << "4" << -1 << 5 << 4 << 5;
-        QTest::newRow("BD out of range selects nothing") << "8" << "11" << "4" << -1 << 5 << 4 << 4;
-        QTest::newRow("ERROR selects nothing and goes on") << "ERROR" << "C" << "ERROR" << -1 << 0 << -1 << 4;
+        QTest::newRow("9600, D, 0") << "3"
+                                    << "D"
+                                    << "0" << 0 << 1 << 0 << 3;
+        QTest::newRow("channel unknown") << "4"
+                                         << "1A"
+                                         << "2" << 1 << -1 << 2 << 4;
+        QTest::newRow("hex letters any case") << "4"
+                                              << "f"
+                                              << "2" << 1 << 3 << 2 << 4;
+        QTest::newRow("BD of a rate the group lacks") << "5"
+                                                      << "11"
+                                                      << "4" << -1 << 5 << 4 << 5;
+        QTest::newRow("BD out of range selects nothing") << "8"
+                                                         << "11"
+                                                         << "4" << -1 << 5 << 4 << 4;
+        QTest::newRow("ERROR selects nothing and goes on") << "ERROR"
+                                                           << "C"
+                                                           << "ERROR" << -1 << 0 << -1 << 4;
     }
     void readShowsTheModemsValues()
     {
@@ -857,7 +886,8 @@ private slots:
         f.channels.clickItem(1);
         f.link.save();
         settle(f, m);
-        QCOMPARE(f.sentText(), QStringList({"+++", "ATCHD\r", "ATKY" + kKey + "4D4D\r", "ATEE1\r", "ATWR\r", "ATCN\r"}));
+        QCOMPARE(f.sentText(),
+                 QStringList({"+++", "ATCHD\r", "ATKY" + kKey + "4D4D\r", "ATEE1\r", "ATWR\r", "ATCN\r"}));
     }
 
     void editsBecomePendingAndSaveFollows()
@@ -892,8 +922,8 @@ private slots:
         f.link.save();
         settle(f, f.m);
         QCOMPARE(f.sentText(), QStringList({"+++", "ATPL2\r", "ATWR\r", "ATCN\r"}));
-        QCOMPARE(f.view.trace, QStringList({"Write changes", "+++", "OK\r", "ATPL2\r", "OK\r", "ATWR\r", "OK\r",
-                                            "ATCN\r", "OK\r"}));
+        QCOMPARE(f.view.trace,
+                 QStringList({"Write changes", "+++", "OK\r", "ATPL2\r", "OK\r", "ATWR\r", "OK\r", "ATCN\r", "OK\r"}));
         QCOMPARE(f.link.state().powerLevel, 2);
         QVERIFY(f.idle() && !f.view.save);
         QCOMPARE(f.view.trace.count("Read parameters.."), 0); // no read follows
@@ -905,8 +935,8 @@ private slots:
         QTest::addColumn<int>("item");
         QTest::addColumn<QStringList>("commands");
         QTest::newRow("to C, no key") << 0 << QStringList{"+++", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"};
-        QTest::newRow("to D, with key")
-            << 1 << QStringList{"+++", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
+        QTest::newRow("to D, with key") << 1 << QStringList{"+++",     "ATCHD\r", "ATKY" + kKey + "BEEF\r",
+                                                            "ATEE1\r", "ATWR\r",  "ATCN\r"};
         QTest::newRow("to 17, its own suffix")
             << 11 << QStringList{"+++", "ATCH17\r", "ATKY" + kKey + "0017\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
     }
@@ -951,13 +981,24 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("echoed command") << "ATKY0123456789ABCDEF\r" << "" << "ATKY<key hidden>\r";
-        QTest::newRow("lower case, spaces") << "at ky 00ff\r" << "" << "at ky <key hidden>\r";
-        QTest::newRow("start lost") << "89ABCDEF0123\r" << "0123456789ABCDEF0123456789ABBEEF" << "<key hidden>\r";
-        QTest::newRow("other hex stays") << "RACE 12 00:41\r" << "0123456789ABCDEF0123456789ABBEEF"
+        QTest::newRow("echoed command") << "ATKY0123456789ABCDEF\r"
+                                        << ""
+                                        << "ATKY<key hidden>\r";
+        QTest::newRow("lower case, spaces") << "at ky 00ff\r"
+                                            << ""
+                                            << "at ky <key hidden>\r";
+        QTest::newRow("start lost") << "89ABCDEF0123\r"
+                                    << "0123456789ABCDEF0123456789ABBEEF"
+                                    << "<key hidden>\r";
+        QTest::newRow("other hex stays") << "RACE 12 00:41\r"
+                                         << "0123456789ABCDEF0123456789ABBEEF"
                                          << "RACE 12 00:41\r";
-        QTest::newRow("no key in use") << "89ABCDEF0123\r" << "" << "89ABCDEF0123\r";
-        QTest::newRow("other commands stay") << "ATEE1\r" << "" << "ATEE1\r";
+        QTest::newRow("no key in use") << "89ABCDEF0123\r"
+                                       << ""
+                                       << "89ABCDEF0123\r";
+        QTest::newRow("other commands stay") << "ATEE1\r"
+                                             << ""
+                                             << "ATEE1\r";
     }
     void keyDigitsAreHidden()
     {
@@ -975,8 +1016,9 @@ private slots:
         f.powerLevels.clickItem(0);
         f.link.save();
         settle(f, f.m);
-        QCOMPARE(f.sentText().mid(0, 9), QStringList({"+++", "ATPL0\r", "ATCHE\r", "ATKY" + kKey + "1234\r",
-                                                      "ATEE1\r", "ATBD3\r", "ATWR\r", "ATCN\r", "+++"}));
+        QCOMPARE(f.sentText().mid(0, 9),
+                 QStringList({"+++", "ATPL0\r", "ATCHE\r", "ATKY" + kKey + "1234\r", "ATEE1\r", "ATBD3\r", "ATWR\r",
+                              "ATCN\r", "+++"}));
         QCOMPARE(f.link.state().baudCode, BaudCode::Baud9600);
         QCOMPARE(f.port.baud(), 9600);
         QCOMPARE(f.baudRates.itemIndex(), 0);
@@ -992,12 +1034,11 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QString>("traceLine");
         QTest::addColumn<int>("rate");
-        QTest::newRow("Kelvara") << true
-                                 << QStringList{"+++", "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r",
-                                                "ATGT100\r", "ATWR\r", "ATCN\r", "+++"}
+        QTest::newRow("Kelvara") << true << QStringList{"+++",        "ATBD4\r",   "ATPL4\r", "ATCHC\r", "ATEE0\r",
+                                                        "ATDLFFFF\r", "ATGT100\r", "ATWR\r",  "ATCN\r",  "+++"}
                                  << "Write Kelvara" << 19200;
-        QTest::newRow("Factory") << false << QStringList{"+++", "ATRE\r", "ATWR\r", "ATCN\r", "+++"}
-                                 << "Factory Reset" << 9600;
+        QTest::newRow("Factory") << false << QStringList{"+++", "ATRE\r", "ATWR\r", "ATCN\r", "+++"} << "Factory Reset"
+                                 << 9600;
     }
     void presets()
     {
@@ -1052,18 +1093,19 @@ private slots:
     void nextSaveSetsBackWhatARefusedWriteLeft_data()
     {
         QTest::addColumn<QString>("refused");
-        QTest::addColumn<QList<int>>("first");  // power, channel, baud positions; -1 = untouched
+        QTest::addColumn<QList<int>>("first"); // power, channel, baud positions; -1 = untouched
         QTest::addColumn<QList<int>>("second");
-        QTest::addColumn<QStringList>("sent");  // by the second Save
+        QTest::addColumn<QStringList>("sent"); // by the second Save
         QTest::addColumn<QString>("param");
-        QTest::addColumn<QString>("held");      // stored afterwards
+        QTest::addColumn<QString>("held"); // stored afterwards
         QTest::newRow("power accepted, baud refused")
             << "BD" << QList<int>{1, -1, 0} << QList<int>{4, 1, 1}
-            << QStringList{"+++", "ATPL4\r", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"}
-            << "PL" << "4";
+            << QStringList{"+++", "ATPL4\r", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"} << "PL"
+            << "4";
         QTest::newRow("channel accepted, key refused")
             << "KY" << QList<int>{-1, 1, -1} << QList<int>{2, 0, -1}
-            << QStringList{"+++", "ATPL2\r", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"} << "CH" << "C";
+            << QStringList{"+++", "ATPL2\r", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"} << "CH"
+            << "C";
     }
     void nextSaveSetsBackWhatARefusedWriteLeft()
     {
@@ -1102,7 +1144,8 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("no file") << QString() << "missing";
-        QTest::newRow("prefix too short") << "[NetworkKey]\r\nPrefix=0123\r\nD=1234\r\n" << "prefix";
+        QTest::newRow("prefix too short") << "[NetworkKey]\r\nPrefix=0123\r\nD=1234\r\n"
+                                          << "prefix";
         QTest::newRow("channel missing") << "[NetworkKey]\r\nPrefix=" + QString(28, '0') + "\r\nE=1234\r\n"
                                          << "channel key";
     }

@@ -29,7 +29,8 @@ namespace {
 QString englishText(const char* key)
 {
     static const i18n::TranslationTable table = i18n::builtinTable();
-    const i18n::TranslationRow* row = table.findRow(i18n::Section::Strings, QString::fromLatin1(key), Qt::CaseSensitive);
+    const i18n::TranslationRow* row = table.findRow(i18n::Section::Strings, QString::fromLatin1(key),
+                                                    Qt::CaseSensitive);
     return row ? row->cell(1) : QString();
 }
 
@@ -92,8 +93,8 @@ private slots:
             << QSerialPort::PermissionError << access(true, false, "uucp") << Reason::PermissionDenied << "uucp";
         QTest::newRow("refused although open to us: held by another program")
             << QSerialPort::PermissionError << access(true, true) << Reason::InUse << "";
-        QTest::newRow("refused and gone meanwhile") << QSerialPort::PermissionError << access(false, false)
-                                                    << Reason::DeviceMissing << "";
+        QTest::newRow("refused and gone meanwhile")
+            << QSerialPort::PermissionError << access(false, false) << Reason::DeviceMissing << "";
         QTest::newRow("refused where nothing is known (Windows): held")
             << QSerialPort::PermissionError << link::platform::DeviceAccess{} << Reason::InUse << "";
         QTest::newRow("other error on a device that is there")
@@ -107,8 +108,8 @@ private slots:
         QFETCH(link::platform::DeviceAccess, deviceAccess);
         QFETCH(Reason, reason);
         QFETCH(QString, group);
-        const link::PortOpenFailure f =
-            link::classifyOpenFailure(error, QStringLiteral("/dev/ttyUSB3"), deviceAccess, QStringLiteral("why"));
+        const link::PortOpenFailure f = link::classifyOpenFailure(error, QStringLiteral("/dev/ttyUSB3"), deviceAccess,
+                                                                  QStringLiteral("why"));
         QCOMPARE(f.reason, reason);
         QCOMPARE(f.group, group);
         QCOMPARE(f.device, QStringLiteral("/dev/ttyUSB3"));
@@ -194,8 +195,9 @@ private slots:
     {
         QtSerialPortFixture f("/nonexistent/ttyUSB7");
         f.clickPort();
-        QCOMPARE(f.view.errors, QStringList({"Failed to open COM7\nThe device /nonexistent/ttyUSB7 is not there. "
-                                          "Check that the modem is plugged in, then pick the port again."}));
+        QCOMPARE(f.view.errors,
+                 QStringList({"Failed to open COM7\nThe device /nonexistent/ttyUSB7 is not there. "
+                              "Check that the modem is plugged in, then pick the port again."}));
     }
 
     // Qt locks the port for the program that has it open; a second open is
@@ -210,9 +212,10 @@ private slots:
 
         QtSerialPortFixture f(slave);
         f.clickPort();
-        QCOMPARE(f.view.errors, QStringList({QStringLiteral("Failed to open COM7\n%1 is in use by another program. "
-                                                         "Close that program, then pick the port again.")
-                                              .arg(slave)}));
+        QCOMPARE(f.view.errors,
+                 QStringList({QStringLiteral("Failed to open COM7\n%1 is in use by another program. "
+                                             "Close that program, then pick the port again.")
+                                  .arg(slave)}));
         holder.close();
         ::close(master);
     }

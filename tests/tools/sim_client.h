@@ -70,7 +70,7 @@ struct AirRecord {
         qint64 garbled = 0; // or: this many bytes that came at the wrong rate
     };
     QList<Packet> packets;
-    bool valid = false;     // the file could be read and every line was understood
+    bool valid = false; // the file could be read and every line was understood
 
     // All data packets in order, joined.
     QByteArray data() const;

@@ -36,7 +36,8 @@ qint64 monotonicNs()
 // count (the wall clock alone judges then, as on an idle machine).
 qint64 runQueueWaitNs(qint64 pid)
 {
-    QFile file(pid == 0 ? QStringLiteral("/proc/thread-self/schedstat") : QStringLiteral("/proc/%1/schedstat").arg(pid));
+    QFile file(pid == 0 ? QStringLiteral("/proc/thread-self/schedstat")
+                        : QStringLiteral("/proc/%1/schedstat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = file.readAll().simplified().split(' ');
@@ -103,8 +104,9 @@ void TestSimProcess::init()
 
 QStringList TestSimProcess::args(int com, const QStringList& extra) const
 {
-    return QStringList{"--com", QString::number(com), "--ports-dir", path("ports"), "--state", path("state.ini"),
-                       "--record", path("record.txt"), "--guard-ms", QString::number(kGuardMs)} +
+    return QStringList{"--com",      QString::number(com),     "--ports-dir", path("ports"),
+                       "--state",    path("state.ini"),        "--record",    path("record.txt"),
+                       "--guard-ms", QString::number(kGuardMs)} +
         extra;
 }
 
@@ -170,9 +172,12 @@ void TestSimProcess::defaultFolders_data()
     QTest::addColumn<QString>("xdgDataHome");
     QTest::addColumn<QString>("dataFolder"); // below the test folder
 
-    QTest::newRow("XDG_DATA_HOME") << "xdg" << "xdg/Hollin/Tarnfield/";
-    QTest::newRow("relative XDG_DATA_HOME falls back to HOME") << "relative" << "home/.local/share/Hollin/Tarnfield/";
-    QTest::newRow("no XDG_DATA_HOME") << "" << "home/.local/share/Hollin/Tarnfield/";
+    QTest::newRow("XDG_DATA_HOME") << "xdg"
+                                   << "xdg/Hollin/Tarnfield/";
+    QTest::newRow("relative XDG_DATA_HOME falls back to HOME") << "relative"
+                                                               << "home/.local/share/Hollin/Tarnfield/";
+    QTest::newRow("no XDG_DATA_HOME") << ""
+                                      << "home/.local/share/Hollin/Tarnfield/";
 }
 
 void TestSimProcess::defaultFolders()
@@ -261,7 +266,7 @@ void TestSimProcess::baudChangeTakesEffectAfterCn()
     SimPort port(sim.device(), 9600);
     QVERIFY(port.enterCommandMode(kGuardMs));
     QCOMPARE(port.command("ATBD4"), "OK\r");
-    QCOMPARE(port.command("ATBD"), "4\r"); // still at 9600 until CN
+    QCOMPARE(port.command("ATBD"), "4\r");  // still at 9600 until CN
     QCOMPARE(port.command("ATCN"), "OK\r"); // readable at the old rate
 
     QThread::msleep(2 * kGuardMs);
@@ -279,8 +284,8 @@ void TestSimProcess::storedValuesSurviveRestart()
         SimProcess sim(args(5));
         SimPort port(sim.device(), 9600);
         QVERIFY(port.enterCommandMode(kGuardMs));
-        for (const QByteArray& command : {QByteArray("ATCH11"), QByteArray("ATPL2"), "ATKY" + kKey,
-                                          QByteArray("ATEE1"), QByteArray("ATBD4"), QByteArray("ATWR")})
+        for (const QByteArray& command : {QByteArray("ATCH11"), QByteArray("ATPL2"), "ATKY" + kKey, QByteArray("ATEE1"),
+                                          QByteArray("ATBD4"), QByteArray("ATWR")})
             QCOMPARE(port.command(command), "OK\r");
         // Set after the store: lost with the restart.
         QCOMPARE(port.command("ATDL1234"), "OK\r");
@@ -443,8 +448,9 @@ void TestSimProcess::timingRecord()
         times.append(line.left(space).toLongLong());
         events.append(line.mid(space + 1));
     }
-    QCOMPARE(events, (QList<QByteArray>{"command +++", "reply OK", "command ATCH", "reply C",
-                                        "command ATKY<32 hex digits hidden>", "reply OK"}));
+    QCOMPARE(events,
+             (QList<QByteArray>{"command +++", "reply OK", "command ATCH", "reply C",
+                                "command ATKY<32 hex digits hidden>", "reply OK"}));
     QVERIFY(times[1] - times[0] >= kGuardMs * 1000000LL); // the guard time after "+++"
     QVERIFY(sent <= times[2] && times[2] <= times[3] && times[3] <= read);
 }
@@ -527,8 +533,8 @@ void TestSimProcess::airFlood()
     // clock started was drained; only bytes still on their way to the port
     // then (one flood item, 64 bytes at most, while nothing holds them up)
     // come extra.
-    const double waited =
-        double(runQueueWaitNs(sim.process().processId()) - simWaitedBefore + runQueueWaitNs(0) - ownWaitedBefore) /
+    const double waited = double(runQueueWaitNs(sim.process().processId()) - simWaitedBefore + runQueueWaitNs(0) -
+                                 ownWaitedBefore) /
         1e9;
     // 9600 baud carry 960 bytes a second.
     const double least = 960 * 0.9 * (seconds - waited);
@@ -661,7 +667,10 @@ void TestSimProcess::airRecord()
 
     const AirRecord air = vandrel::tools::test::readAirRecord(path("air.txt"));
     QVERIFY(air.valid);
-    QCOMPARE(air.data(), "ST01 9.5\rx+++" "+++ATCN\r" "ATKY<32 hex digits hidden>\r");
+    QCOMPARE(air.data(),
+             "ST01 9.5\rx+++"
+             "+++ATCN\r"
+             "ATKY<32 hex digits hidden>\r");
     QCOMPARE(air.garbled(), 3);
     QVERIFY(!fileText(path("air.txt")).toUpper().contains(kKey.left(8)));
     for (qsizetype i = 1; i < air.packets.size(); ++i)

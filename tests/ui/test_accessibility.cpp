@@ -64,8 +64,7 @@ class TestAccessibility : public QObject {
 private:
     std::unique_ptr<TfrmMain> window;
 
-    template <typename T = QWidget>
-    T* named(const char* name) const
+    template <typename T = QWidget> T* named(const char* name) const
     {
         T* widget = window->findChild<T*>(QString::fromLatin1(name));
         if (!widget)

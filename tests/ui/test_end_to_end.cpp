@@ -19,8 +19,8 @@
 
 using namespace vandrel::ui;
 using vandrel::tools::test::AirRecord;
-using vandrel::tools::test::SimProcess;
 using vandrel::tools::test::readAirRecord;
+using vandrel::tools::test::SimProcess;
 
 namespace {
 
@@ -54,8 +54,11 @@ class TestEndToEnd : public QObject {
     }
     std::unique_ptr<SimProcess> startSim(QStringList args)
     {
-        args << "--com" << "1" << "--guard-ms" << QString::number(kGuardMs) << "--state" << data + "modem.ini"
-             << "--record" << data + "received.txt" << "--air" << data + "air.txt";
+        args << "--com"
+             << "1"
+             << "--guard-ms" << QString::number(kGuardMs) << "--state" << data + "modem.ini"
+             << "--record" << data + "received.txt"
+             << "--air" << data + "air.txt";
         auto sim = std::make_unique<SimProcess>(args, simEnvironment());
         // Like the module, it takes "+++" only after the guard time of
         // silence since it was switched on.
@@ -302,8 +305,8 @@ void TestEndToEnd::keyboardAlone()
         QTest::keyClick(focused ? focused : w.get(), key);
         focused = QApplication::focusWidget();
         QVERIFY2(focused, "the focus is somewhere");
-        QVERIFY2(focused->isVisible()
-                     && w->rect().contains(QRect(focused->mapTo(w.get(), QPoint()), focused->size()).center()),
+        QVERIFY2(focused->isVisible() &&
+                     w->rect().contains(QRect(focused->mapTo(w.get(), QPoint()), focused->size()).center()),
                  qPrintable(focused->objectName()));
         if (auto* group = qobject_cast<RadioGroup*>(focused))
             QVERIFY(group->button(group->focusItem()));
@@ -378,9 +381,18 @@ void TestEndToEnd::radioTraffic()
     QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
     switch (action) {
     case 0: w->SpTBXDock1->SpTBXRead->trigger(); break;
-    case 1: w->PowerLevels->model().clickItem(0); w->SpTBXDock1->SpTBXSave->trigger(); break;
-    case 2: w->Channels->model().clickItem(2); w->SpTBXDock1->SpTBXSave->trigger(); break;
-    case 3: w->BaudRates->model().clickItem(0); w->SpTBXDock1->SpTBXSave->trigger(); break;
+    case 1:
+        w->PowerLevels->model().clickItem(0);
+        w->SpTBXDock1->SpTBXSave->trigger();
+        break;
+    case 2:
+        w->Channels->model().clickItem(2);
+        w->SpTBXDock1->SpTBXSave->trigger();
+        break;
+    case 3:
+        w->BaudRates->model().clickItem(0);
+        w->SpTBXDock1->SpTBXSave->trigger();
+        break;
     case 4: w->SpTBXDock1->SpTBXKelvara->trigger(); break;
     case 5: w->SpTBXDock1->SpTBXFactory->trigger(); break;
     }
@@ -433,8 +445,10 @@ void TestEndToEnd::silentModem_data()
 {
     QTest::addColumn<QString>("silentOn");
     QTest::addColumn<QString>("message");
-    QTest::newRow("mid-read") << "PL" << "The modem did not answer ATPL in time";
-    QTest::newRow("mid-write") << "KY" << "The modem did not answer ATKY in time";
+    QTest::newRow("mid-read") << "PL"
+                              << "The modem did not answer ATPL in time";
+    QTest::newRow("mid-write") << "KY"
+                               << "The modem did not answer ATKY in time";
 }
 
 void TestEndToEnd::silentModem()

@@ -123,7 +123,8 @@ private slots:
         // (here an empty folder, so it is missing).
         Form f({QString(), exe.path() + "/", kEnglish});
         f.w->FormCreate();
-        QCOMPARE(f.errors, QStringList{"Unable to locate Common Application Data folder.\r\nThis is a Critical Error."});
+        QCOMPARE(f.errors,
+                 QStringList{"Unable to locate Common Application Data folder.\r\nThis is a Critical Error."});
         QCOMPARE(f.w->windowTitle(), "Vandrel");
         QVERIFY(f.w->COMPorts->model().items().isEmpty());
         QVERIFY(!f.w->settingsOpen());
@@ -148,10 +149,11 @@ private slots:
         QCOMPARE(f.caption("ClearButton"), "Effacer la trace");
         QAction* french = f.w->SpTBXDock1->languageItem(3);
         QVERIFY(french->isChecked());
-        QVERIFY(!french->isEnabled()); // the default mask withholds French
+        QVERIFY(!french->isEnabled());                 // the default mask withholds French
         QVERIFY(!QFile::exists(data + "Vandrel.ini")); // nothing written before the close
         f.w->close();
-        QCOMPARE(readAll(data + "Vandrel.ini"), QByteArray("[General]\r\nLanguage=3\r\nLanguages=10001100001101000\r\n"));
+        QCOMPARE(readAll(data + "Vandrel.ini"),
+                 QByteArray("[General]\r\nLanguage=3\r\nLanguages=10001100001101000\r\n"));
     }
 
     void firstStartOnAGermanSystemKeepsTheDesignTexts()
@@ -190,7 +192,7 @@ private slots:
         Form f(machine());
         f.w->FormCreate();
         f.w->Channels->model().setItemIndex(4);
-        f.w->SpTBXDock1->languageItem(4)->trigger(); // German
+        f.w->SpTBXDock1->languageItem(4)->trigger();            // German
         QCOMPARE(f.caption("ClearButton"), "Effacer la trace"); // its German cell is empty
         QCOMPARE(f.caption("TraceLabel"), "Nachverfolgung");
         QCOMPARE(f.w->Channels->model().itemIndex(), 4);
@@ -200,7 +202,9 @@ private slots:
 
         f.w->SpTBXDock1->languageItem(5)->trigger(); // Spanish
         f.w->SpTBXDock1->TBXLangX->trigger();
-        QCOMPARE(f.plains, QStringList{"Si eres capaz de ayudar a traducir este programa\r\nen tu idioma, por favor enviame un email."});
+        QCOMPARE(f.plains,
+                 QStringList{
+                     "Si eres capaz de ayudar a traducir este programa\r\nen tu idioma, por favor enviame un email."});
         f.w->SpTBXDock1->languageItem(1)->trigger(); // English
         QCOMPARE(f.w->windowTitle(), "Vandrel");
         QCOMPARE(f.caption("COMPorts"), "Select COM Port");
@@ -223,14 +227,14 @@ private slots:
     void untouchedTranslationFileShowsTheSameWindow()
     {
         QFETCH(int, saved);
-        const QByteArray ini = "[General]\r\nLanguage=" + QByteArray::number(saved) + "\r\nLanguages=11111111111111111\r\n";
+        const QByteArray ini = "[General]\r\nLanguage=" + QByteArray::number(saved) +
+            "\r\nLanguages=11111111111111111\r\n";
         writeFile(data + "Vandrel.ini", ini);
         Form without(machine());
         without.w->FormCreate();
 
         writeFile(data + "Vandrel.ini", ini);
-        writeFile(data + "Vandrel.sib",
-                  vandrel::i18n::formatTranslationFile({vandrel::i18n::builtinTranslationSet()}));
+        writeFile(data + "Vandrel.sib", vandrel::i18n::formatTranslationFile({vandrel::i18n::builtinTranslationSet()}));
         Form with(machine());
         with.w->FormCreate();
         QVERIFY(with.errors.isEmpty());
@@ -254,9 +258,10 @@ private slots:
         f.w->FormCreate();
         QCOMPARE(f.w->currentLanguage(), 4);
         const QString shown = QDir::toNativeSeparators(data + "Vandrel.sib");
-        QCOMPARE(f.errors, QStringList{"Die Übersetzungsdatei " + shown
-                                       + " konnte nicht verwendet werden (Fehler in Zeile 3); die eingebauten Texte "
-                                         "werden angezeigt."});
+        QCOMPARE(f.errors,
+                 QStringList{"Die Übersetzungsdatei " + shown +
+                             " konnte nicht verwendet werden (Fehler in Zeile 3); die eingebauten Texte "
+                             "werden angezeigt."});
     }
 
 #ifndef _WIN32
@@ -269,8 +274,9 @@ private slots:
         QCOMPARE(f.w->helpFile(), exe.path() + "/VandrelRU_Help");
         f.w->SpTBXDock1->SpTBXHelp->trigger();
         QFile::remove(exe.path() + "/VandrelRU_Help");
-        QCOMPARE(f.errors, QStringList{"Не удалось запустить программу помощи " + f.w->helpFile()
-                                       + " (не является исполняемой программой)."});
+        QCOMPARE(f.errors,
+                 QStringList{"Не удалось запустить программу помощи " + f.w->helpFile() +
+                             " (не является исполняемой программой)."});
     }
 #endif
 

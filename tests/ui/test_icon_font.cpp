@@ -19,8 +19,8 @@ int pixelsOf(const QImage& image, const QColor& colour)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 200 && std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
-                && std::abs(c.blue() - colour.blue()) < 40)
+            if (c.alpha() > 200 && std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40)
                 ++count;
         }
     return count;
@@ -70,7 +70,8 @@ private slots:
             const QIcon icon = icons.icon(i);
             QVERIFY(!icon.isNull());
             const QImage image = icon.pixmap(QSize(24, 24), 1.0).toImage();
-            QVERIFY2(pixelsOf(image, toolbarGlyphs()[std::size_t(i)].colour) > 40, toolbarGlyphs()[std::size_t(i)].name);
+            QVERIFY2(pixelsOf(image, toolbarGlyphs()[std::size_t(i)].colour) > 40,
+                     toolbarGlyphs()[std::size_t(i)].name);
         }
         QCOMPARE(errors, 0);
     }
@@ -94,8 +95,8 @@ private slots:
         const QRawFont ordinary = QRawFont::fromFont(QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont)));
         QVERIFY(ordinary.isValid());
         QVERIFY(!ordinary.supportsCharacter(0xF0159u));
-        IconFont icons(sources("Icon Font B", [&](const QString&) { return ordinary; },
-                               IconFontSources::standard().bundled));
+        IconFont icons(sources(
+            "Icon Font B", [&](const QString&) { return ordinary; }, IconFontSources::standard().bundled));
         const QRawFont used = icons.fontFor(0);
         QVERIFY(used.isValid());
         QVERIFY(used.supportsCharacter(0xF0159u));
@@ -106,10 +107,12 @@ private slots:
     {
         const QRawFont desktop(IconFontSources::standard().bundled(), 24);
         int bundledReads = 0;
-        IconFont icons(sources("Icon Font C", [&](const QString&) { return desktop; }, [&] {
-            ++bundledReads;
-            return QByteArray();
-        }));
+        IconFont icons(sources(
+            "Icon Font C", [&](const QString&) { return desktop; },
+            [&] {
+                ++bundledReads;
+                return QByteArray();
+            }));
         for (int i = 0; i < 8; ++i)
             QVERIFY(!icons.icon(i).isNull());
         QCOMPARE(bundledReads, 0);

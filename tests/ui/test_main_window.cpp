@@ -147,12 +147,10 @@ private slots:
     {
         QTest::addColumn<bool>("wide");
         QTest::addColumn<QStringList>("chain");
-        QTest::newRow("narrow") << false
-                                << QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceCheckbox",
-                                               "COMPorts"};
-        QTest::newRow("wide") << true
-                              << QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceMemo",
-                                             "TraceCheckbox", "ClearButton", "COMPorts"};
+        QTest::newRow("narrow") << false << QStringList{"COMPorts", "BaudRates",     "PowerLevels",
+                                                        "Channels", "TraceCheckbox", "COMPorts"};
+        QTest::newRow("wide") << true << QStringList{"COMPorts",  "BaudRates",     "PowerLevels", "Channels",
+                                                     "TraceMemo", "TraceCheckbox", "ClearButton", "COMPorts"};
     }
     void tabOrder()
     {
@@ -224,8 +222,7 @@ private slots:
             QApplication::sendEvent(window.get(), &moved);
         }
         const qreal ratio = window->devicePixelRatioF();
-        const int narrow = std::min(window->ScaleDimension(370),
-                                    qRound((window->TraceMemo->x() + 2 * side) * ratio));
+        const int narrow = std::min(window->ScaleDimension(370), qRound((window->TraceMemo->x() + 2 * side) * ratio));
         const auto narrowAsRuled = [&] {
             QCOMPARE(wholeWidth(), narrow);
             QVERIFY(window->width() <= window->TraceMemo->x());
@@ -256,11 +253,12 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QRect free = window->screen()->availableGeometry();
-        QVERIFY2(free.contains(wholeWindow()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                              .arg(wholeWindow().x())
-                                                              .arg(wholeWindow().y())
-                                                              .arg(wholeWindow().width())
-                                                              .arg(wholeWindow().height())));
+        QVERIFY2(free.contains(wholeWindow()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(wholeWindow().x())
+                                .arg(wholeWindow().y())
+                                .arg(wholeWindow().width())
+                                .arg(wholeWindow().height())));
         if (units(539) + frame.top() + frame.bottom() <= free.height())
             QCOMPARE(window->height(), units(539));
         else
@@ -318,8 +316,8 @@ private slots:
         // the same density.
         const int density = window->monitorDensity();
         QCOMPARE(ScaleDimension(594, density), expectedWide);
-        QVERIFY(std::abs(qRound(window->Channels->x() * window->devicePixelRatioF())
-                         - ScaleDimension(184, density)) <= 1);
+        QVERIFY(std::abs(qRound(window->Channels->x() * window->devicePixelRatioF()) - ScaleDimension(184, density)) <=
+                1);
     }
 
     void traceStartsWithOneEmptyLine()
@@ -382,7 +380,8 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("after the empty line")
-            << "\n" << QStringList{"Enter AT mode\r", "OK", "one\r\ntwo", "", "a\rb\nc", "end\r\n", "x"};
+            << "\n"
+            << QStringList{"Enter AT mode\r", "OK", "one\r\ntwo", "", "a\rb\nc", "end\r\n", "x"};
         QTest::newRow("after typed text without a line break") << "note" << QStringList{"A", "", "B\r\n", "C"};
         QTest::newRow("into an empty trace") << "" << QStringList{"", "", "Read parameters.."};
     }
@@ -466,8 +465,9 @@ private slots:
         QVERIFY(!bar->isFloatable());
         QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QCOMPARE(bar->iconSize(), QSize(units(24), units(24)));
-        QCOMPARE(objectNames(bar->actions()), (QStringList{"SpTBXExit", "SpTBXSave", "SpTBXRead",
-                                                           "SpTBXSubmenuDefaults", "SpTBXSubmenuLanguage", "SpTBXHelp"}));
+        QCOMPARE(objectNames(bar->actions()),
+                 (QStringList{"SpTBXExit", "SpTBXSave", "SpTBXRead", "SpTBXSubmenuDefaults", "SpTBXSubmenuLanguage",
+                              "SpTBXHelp"}));
         QStringList captions;
         QList<bool> enabled;
         for (const QAction* a : bar->actions()) {
@@ -497,12 +497,23 @@ private slots:
         names << QStringLiteral("TBXLangX");
         QCOMPARE(objectNames(menu->actions()), names);
 
-        const QStringList captions{"English",  "catal\u00e0", "\u4e2d\u6587\uff08\u7b80\u4f53\uff0c\u4e2d\u56fd\uff09",
-                                   "Dansk",    "Deutsch",     "Espa\u00f1ol",
-                                   "Fran\u00e7ais", "Hrvatski", "Italiano",
-                                   "Nederland", "Magyar",    "Norsk",
-                                   "Polski",   "\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "Svenska",
-                                   "T\u00fcrk\u00e7e", "\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430",
+        const QStringList captions{"English",
+                                   "catal\u00e0",
+                                   "\u4e2d\u6587\uff08\u7b80\u4f53\uff0c\u4e2d\u56fd\uff09",
+                                   "Dansk",
+                                   "Deutsch",
+                                   "Espa\u00f1ol",
+                                   "Fran\u00e7ais",
+                                   "Hrvatski",
+                                   "Italiano",
+                                   "Nederland",
+                                   "Magyar",
+                                   "Norsk",
+                                   "Polski",
+                                   "\u0420\u0443\u0441\u0441\u043a\u0438\u0439",
+                                   "Svenska",
+                                   "T\u00fcrk\u00e7e",
+                                   "\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430",
                                    "Your language"};
         for (int i = 0; i < 18; ++i)
             QCOMPARE(menu->actions().at(i)->text(), captions.at(i));

@@ -40,7 +40,8 @@ private slots:
         const i18n::TranslationTable table = i18n::builtinTable();
         QToolBar* bar = dock.toolBar();
         for (QAction* item : bar->actions()) {
-            const i18n::TranslationRow* row = table.findRow(i18n::Section::Captions, item->objectName(), Qt::CaseSensitive);
+            const i18n::TranslationRow* row = table.findRow(i18n::Section::Captions, item->objectName(),
+                                                            Qt::CaseSensitive);
             // An empty cell leaves the design text, as the language change does.
             if (row && !row->cell(language).isEmpty())
                 item->setText(row->cell(language));

@@ -32,9 +32,8 @@ private slots:
         QTest::newRow("screen left of and above the first one")
             << narrow << QRect(-1280, -1024, 1280, 1024) << QRect(-1280, -1024, 1280, 1000)
             << QRect(-825, -797, 370, 570);
-        QTest::newRow("wider than the free area: as wide")
-            << QSize(1188 + 32, 1078 + 62) << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1200, 1024)
-            << QRect(0, 0, 1200, 1024);
+        QTest::newRow("wider than the free area: as wide") << QSize(1188 + 32, 1078 + 62) << QRect(0, 0, 1280, 1024)
+                                                           << QRect(0, 0, 1200, 1024) << QRect(0, 0, 1200, 1024);
         QTest::newRow("no free area told: the screen counts")
             << narrow << QRect(0, 0, 800, 600) << QRect() << QRect(215, 15, 370, 570);
         QTest::newRow("a screen without size: left as it is")

@@ -68,24 +68,24 @@ PeImage BuildPe32(const Bytes& versionBlock, std::uint32_t resourceType)
     PutText(b, 0, "MZ");
     PutLe32(b, 0x3C, kPeHeader);
     PutText(b, kPeHeader, std::string("PE\0\0", 4));
-    PutLe16(b, pe.coffHeader, 0x14C);                 // i386
-    PutLe16(b, pe.coffHeader + 2, 1);                 // one section
+    PutLe16(b, pe.coffHeader, 0x14C); // i386
+    PutLe16(b, pe.coffHeader + 2, 1); // one section
     PutLe16(b, pe.coffHeader + 16, kOptionalSize);
-    PutLe16(b, pe.coffHeader + 18, 0x0102);           // executable, 32-bit
-    PutLe16(b, pe.optionalHeader, 0x10B);             // PE32
-    PutLe32(b, pe.optionalHeader + 28, 0x400000);     // image base
-    PutLe32(b, pe.optionalHeader + 32, 0x1000);       // section alignment
+    PutLe16(b, pe.coffHeader + 18, 0x0102);       // executable, 32-bit
+    PutLe16(b, pe.optionalHeader, 0x10B);         // PE32
+    PutLe32(b, pe.optionalHeader + 28, 0x400000); // image base
+    PutLe32(b, pe.optionalHeader + 32, 0x1000);   // section alignment
     PutLe32(b, pe.optionalHeader + 36, kFileAlignment);
     PutLe32(b, pe.optionalHeader + 56, kSectionRva + 0x1000);
     PutLe32(b, pe.optionalHeader + 60, kFileAlignment);
-    PutLe16(b, pe.optionalHeader + 68, 2);            // GUI
-    PutLe32(b, pe.optionalHeader + 92, 16);           // data directories
+    PutLe16(b, pe.optionalHeader + 68, 2);  // GUI
+    PutLe32(b, pe.optionalHeader + 92, 16); // data directories
     PutText(b, pe.sectionTable, versionBlock.empty() ? ".data" : ".rsrc");
     PutLe32(b, pe.sectionTable + 8, std::uint32_t(sectionSize));
     PutLe32(b, pe.sectionTable + 12, kSectionRva);
     PutLe32(b, pe.sectionTable + 16, std::uint32_t(AlignUp(sectionSize, kFileAlignment)));
     PutLe32(b, pe.sectionTable + 20, kFileAlignment);
-    PutLe32(b, pe.sectionTable + 36, 0x40000040);     // initialised, readable
+    PutLe32(b, pe.sectionTable + 36, 0x40000040); // initialised, readable
     if (versionBlock.empty())
         return pe;
 
@@ -112,11 +112,13 @@ ElfImage BuildElf(bool is64, const Bytes& data, const std::string& sectionName)
     Bytes& b = elf.bytes;
     b.assign(elf.sectionTable + 3 * elf.sectionEntrySize, std::byte{0});
 
-    PutText(b, 0, "\x7F" "ELF");
+    PutText(b, 0,
+            "\x7F"
+            "ELF");
     b[4] = std::byte(is64 ? 2 : 1);
     b[5] = std::byte(1); // little endian
     b[6] = std::byte(1);
-    PutLe16(b, 16, 2);   // executable
+    PutLe16(b, 16, 2); // executable
     PutLe16(b, 18, is64 ? 0x3E : 0x03);
     PutLe32(b, 20, 1);
     if (is64) {

@@ -21,10 +21,10 @@ void PutLe64(Bytes& bytes, std::size_t offset, std::uint64_t value);
 // of its parts for the tests that damage them.
 struct PeImage {
     Bytes bytes;
-    std::size_t coffHeader = 0;        // after "PE\0\0"
+    std::size_t coffHeader = 0; // after "PE\0\0"
     std::size_t optionalHeader = 0;
     std::size_t sectionTable = 0;
-    std::size_t rootDirectory = 0;     // start of the resource tree
+    std::size_t rootDirectory = 0; // start of the resource tree
     std::size_t nameDirectory = 0;
     std::size_t languageDirectory = 0;
     std::size_t dataEntry = 0;

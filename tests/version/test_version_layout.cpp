@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(Le32(b, 56), 7074u << 16); // 7074.0
         QCOMPARE(Le32(b, 60), 0u);          // .0.0
         QCOMPARE(Le32(b, 64), 0x3Fu);
-        QCOMPARE(Le32(b, 72), 0x4u);        // VOS__WINDOWS32
-        QCOMPARE(Le32(b, 76), 0x1u);        // VFT_APP
+        QCOMPARE(Le32(b, 72), 0x4u); // VOS__WINDOWS32
+        QCOMPARE(Le32(b, 76), 0x1u); // VFT_APP
 
         const NodeView info = View(b, 92);
         QCOMPARE(info.key, std::string("StringFileInfo"));
@@ -129,9 +129,10 @@ private slots:
             lastEnd = s.at + s.length;
             pos = (lastEnd + 3) / 4 * 4;
         }
-        QCOMPARE(keys, (std::vector<std::string>{"CompanyName", "FileDescription", "FileVersion", "InternalName",
-                                                 "LegalCopyright", "OriginalFilename", "ProductName",
-                                                 "ProductVersion", "ProgramID"}));
+        QCOMPARE(
+            keys,
+            (std::vector<std::string>{"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+                                      "OriginalFilename", "ProductName", "ProductVersion", "ProgramID"}));
         // The blocks end where their last string ends, unpadded.
         QCOMPARE(table.at + table.length, lastEnd);
         QCOMPARE(info.at + info.length, table.at + table.length);
@@ -221,15 +222,15 @@ private slots:
         PutLe16(b, table.value, 0xFFFF); // the first string claims more than its table
         QVERIFY(!FindVersionValue(b, path));
         b = good;
-        PutLe16(b, table.value, 2);      // shorter than a header
+        PutLe16(b, table.value, 2); // shorter than a header
         QVERIFY(!FindVersionValue(b, path));
         b = good;
-        PutLe16(b, 0, 0xFFFF);           // the root claims more than the block
+        PutLe16(b, 0, 0xFFFF); // the root claims more than the block
         QVERIFY(!FindVersionValue(b, path));
         QVERIFY(!IsVersionBlock(b));
         b = good;
         for (std::size_t i = table.at + 6; i < table.at + table.length; ++i)
-            b[i] = std::byte{0x41};      // keys and texts without terminators
+            b[i] = std::byte{0x41}; // keys and texts without terminators
         QVERIFY(!FindVersionValue(b, path));
         b = good;
         PutLe16(b, View(good, table.value).at + 2, 0x7FFF); // text longer than its node

@@ -240,14 +240,18 @@ private slots:
         QTest::addColumn<uint>("codePage");
         QTest::addColumn<QString>("languageName");
         QTest::addColumn<QString>("codePageName");
-        QTest::newRow("en-US 437") << 0x0409u << 437u << "English (United States)" << "437   (OEM - United States)";
-        QTest::newRow("de-DE UTF-8") << 0x0407u << 65001u << "German (Germany)" << "65001 (UTF-8)";
+        QTest::newRow("en-US 437") << 0x0409u << 437u << "English (United States)"
+                                   << "437   (OEM - United States)";
+        QTest::newRow("de-DE UTF-8") << 0x0407u << 65001u << "German (Germany)"
+                                     << "65001 (UTF-8)";
         QTest::newRow("es-ES 1252") << 0x0C0Au << 1252u << "Spanish (Spain, International Sort)"
                                     << "1252  (ANSI - Latin I)";
-        QTest::newRow("unknown code page") << 0x0410u << 0x1234u << "Italian (Italy)" << "Unicode";
+        QTest::newRow("unknown code page") << 0x0410u << 0x1234u << "Italian (Italy)"
+                                           << "Unicode";
         QTest::newRow("unknown language") << 0x7C7Cu << 1251u << "Unknown language (0x7C7C)"
                                           << "1251  (ANSI - Cyrillic)";
-        QTest::newRow("neutral") << 0x0000u << 1200u << "Language Neutral" << "Unicode";
+        QTest::newRow("neutral") << 0x0000u << 1200u << "Language Neutral"
+                                 << "Unicode";
     }
 
     void namesOfLanguageAndCodePage()
@@ -261,7 +265,8 @@ private slots:
         description.codePage = std::uint16_t(codePage);
         description.translations = {{description.language, description.codePage}};
         TFileVersionInfo reader;
-        reader.setVerFileName(peFile(QStringLiteral("lang%1.exe").arg(QTest::currentDataTag()), ResourceOf(description)));
+        reader.setVerFileName(
+            peFile(QStringLiteral("lang%1.exe").arg(QTest::currentDataTag()), ResourceOf(description)));
         QCOMPARE(reader.StrVerFileVersion(), std::string("7.0.7.4"));
         QCOMPARE(reader.VerFileLangID(), language);
         QCOMPARE(reader.VerFileCPID(), codePage);
@@ -272,8 +277,9 @@ private slots:
     void nonAsciiValueComesOutAsUtf8()
     {
         TFileVersionInfo reader;
-        reader.setVerFileName(peFile("utf.exe", ResourceOf(WithString(ProgramDescription(), "LegalCopyright",
-                                                                       "\xC2\xA9 Hollin \xF0\x9F\x93\xA1"))));
+        reader.setVerFileName(
+            peFile("utf.exe",
+                   ResourceOf(WithString(ProgramDescription(), "LegalCopyright", "\xC2\xA9 Hollin \xF0\x9F\x93\xA1"))));
         QCOMPARE(reader.StrVerFileCopyright(), std::string("\xC2\xA9 Hollin \xF0\x9F\x93\xA1"));
     }
 
@@ -293,7 +299,8 @@ private slots:
 
     void rereadsTheFileAtEveryRead()
     {
-        const std::string path = peFile("changing.exe", ResourceOf(WithString(ProgramDescription(), "FileVersion", "1.0.0.0")));
+        const std::string path = peFile("changing.exe",
+                                        ResourceOf(WithString(ProgramDescription(), "FileVersion", "1.0.0.0")));
         TFileVersionInfo reader;
         reader.setVerFileName(path);
         QCOMPARE(reader.StrVerFileVersion(), std::string("1.0.0.0"));
@@ -317,7 +324,8 @@ private slots:
         const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
         QCOMPARE(QFileInfo(QString::fromStdString(reader.VerFileName())).canonicalFilePath(), self);
 
-        const std::string other = peFile("named.exe", ResourceOf(WithString(ProgramDescription(), "FileVersion", "3.0")));
+        const std::string other = peFile("named.exe",
+                                         ResourceOf(WithString(ProgramDescription(), "FileVersion", "3.0")));
         reader.setVerFileName(other);
         QCOMPARE(reader.VerFileName(), other);
         reader.setVerFileName(other);

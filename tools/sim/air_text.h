@@ -17,8 +17,8 @@ public:
     std::string take(std::string_view bytes);
 
 private:
-    std::string lastFour_;      // the last four characters of the line that are not spaces, upper case
-    bool hiding_ = false;       // inside the value of a key command
+    std::string lastFour_; // the last four characters of the line that are not spaces, upper case
+    bool hiding_ = false;  // inside the value of a key command
 };
 
 } // namespace vandrel::tools::sim

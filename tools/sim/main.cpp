@@ -71,8 +71,8 @@ int main(int argc, char* argv[])
     PortLink link(portsDir, options.com, kMaxComNumber, port.slavePath(), error);
     if (!link.valid())
         return fail(error);
-    const std::string statePath =
-        folderOrData(options.statePath, "sim/com" + std::to_string(link.number()) + ".ini", error);
+    const std::string statePath = folderOrData(options.statePath, "sim/com" + std::to_string(link.number()) + ".ini",
+                                               error);
     if (!error.empty())
         return fail(error);
 

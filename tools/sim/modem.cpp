@@ -25,11 +25,8 @@ const std::string kOk = "OK\r";
 } // namespace
 
 Modem::Modem(const ModemParameters& start, Faults faults, StoreFunction store, TimePoint powerOn)
-    : parameters_(start)
-    , faults_(std::move(faults))
-    , store_(std::move(store))
-    , lineBaudCode_(start.bd)
-    , lastInput_(powerOn)
+    : parameters_(start), faults_(std::move(faults)), store_(std::move(store)), lineBaudCode_(start.bd),
+      lastInput_(powerOn)
 {
 }
 

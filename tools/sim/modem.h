@@ -38,7 +38,7 @@ public:
     struct Output {
         std::string bytes;
         int newBaudCode = -1;
-        bool fromAir = false; // data from the radio (noise, a flood), not an answer
+        bool fromAir = false;  // data from the radio (noise, a flood), not an answer
         TimePoint notBefore{}; // a late answer: nothing of it goes out before this time
     };
 
@@ -105,17 +105,17 @@ private:
     ModemParameters parameters_;
     Faults faults_;
     StoreFunction store_;
-    unsigned lineBaudCode_;        // the rate the serial side runs at, once queued output has gone
-    TimePoint lastInput_;          // the last byte received at any speed
+    unsigned lineBaudCode_; // the rate the serial side runs at, once queued output has gone
+    TimePoint lastInput_;   // the last byte received at any speed
     TimePoint firstPlus_{};
-    int plusCount_ = 0;            // '+' held back as a possible escape sequence; 3: waiting for the guard time after it
+    int plusCount_ = 0; // '+' held back as a possible escape sequence; 3: waiting for the guard time after it
     bool commandMode_ = false;
     TimePoint commandDeadline_{};
-    std::string line_;             // the command line typed so far
+    std::string line_; // the command line typed so far
     bool lineOverflow_ = false;
     std::vector<Output> output_;
     std::vector<Handled> handled_;
-    AirPacket pendingAir_;         // collected for the next packet
+    AirPacket pendingAir_; // collected for the next packet
     std::vector<AirPacket> air_;
 };
 

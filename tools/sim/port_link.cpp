@@ -45,8 +45,7 @@ PortLink::~PortLink()
     remove();
 }
 
-PortLink::Attempt PortLink::tryNumber(const std::string& folder, int n, const std::string& device,
-                                     std::string& error)
+PortLink::Attempt PortLink::tryNumber(const std::string& folder, int n, const std::string& device, std::string& error)
 {
     const std::string name = "com" + std::to_string(n);
     const std::string base = (std::filesystem::path(folder) / name).string();

@@ -4,8 +4,7 @@
 
 namespace vandrel::tools::sim {
 
-RadioTraffic::RadioTraffic(std::uint64_t seed)
-    : random_(seed)
+RadioTraffic::RadioTraffic(std::uint64_t seed) : random_(seed)
 {
 }
 

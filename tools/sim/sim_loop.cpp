@@ -42,16 +42,11 @@ constexpr std::size_t kMaxWaitingBytes = 256;
 
 SimLoop::SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing, RecordFile& air,
                  const LoopSettings& settings)
-    : port_(port)
-    , modem_(modem)
-    , record_(record)
-    , timing_(timing)
-    , air_(air)
-    , settings_(settings)
-    , baudCode_(modem.parameters().bd)
-    , random_(settings.seed)
-    // Its own stream, so that adding noise does not change the lines.
-    , radio_(settings.seed ^ 0x9E3779B97F4A7C15ULL)
+    : port_(port), modem_(modem), record_(record), timing_(timing), air_(air), settings_(settings),
+      baudCode_(modem.parameters().bd), random_(settings.seed)
+      // Its own stream, so that adding noise does not change the lines.
+      ,
+      radio_(settings.seed ^ 0x9E3779B97F4A7C15ULL)
 {
 }
 
@@ -191,8 +186,9 @@ void SimLoop::sendPending(TimePoint now, std::string& error)
         lastArrival_ = settings_.paced ? wireClock_ : now;
         if (sentOfFront_ >= front.bytes.size()) {
             if (!front.fromAir && !front.bytes.empty())
-                replyEnds_.push_back(ReplyEnd{delivered_ + received_.size(),
-                                              recordableText(front.bytes.substr(0, front.bytes.find_last_not_of('\r') + 1))});
+                replyEnds_.push_back(
+                    ReplyEnd{delivered_ + received_.size(),
+                             recordableText(front.bytes.substr(0, front.bytes.find_last_not_of('\r') + 1))});
             queue_.pop_front();
             sentOfFront_ = 0;
         }

@@ -19,20 +19,20 @@ class PseudoTerminal;
 class RecordFile;
 
 struct LoopSettings {
-    bool split = false;        // replies one byte at a time
-    bool noise = false;        // random bytes now and then while idle
-    std::uint64_t seed = 0;    // of the noise
-    int vanishAfter = 0;       // commands until the port disappears; 0 = never
-    bool paced = false;        // every byte takes 10 bit times at the line rate
-    std::size_t rxFifo = 0;    // paced: the client's receiver hands on this many bytes at a time; 0 = each
+    bool split = false;     // replies one byte at a time
+    bool noise = false;     // random bytes now and then while idle
+    std::uint64_t seed = 0; // of the noise
+    int vanishAfter = 0;    // commands until the port disappears; 0 = never
+    bool paced = false;     // every byte takes 10 bit times at the line rate
+    std::size_t rxFifo = 0; // paced: the client's receiver hands on this many bytes at a time; 0 = each
     AirFlood airFlood = AirFlood::None;
-    std::chrono::milliseconds airStart{0}; // from the start of run() to the flood
+    std::chrono::milliseconds airStart{0};   // from the start of run() to the flood
     std::chrono::milliseconds radioLines{0}; // period of the data lines from other stations; 0 = none
 };
 
 struct LoopResult {
-    bool vanished = false;     // ended by vanishAfter rather than by a signal
-    std::string error;         // not empty when the loop failed
+    bool vanished = false; // ended by vanishAfter rather than by a signal
+    std::string error;     // not empty when the loop failed
 };
 
 class SimLoop {
@@ -85,10 +85,10 @@ private:
     bool blocked_ = false;            // the client's input buffer is full
     TimePoint nextSplitByte_{};
     TimePoint nextNoise_{};
-    TimePoint wireClock_{};           // when the last byte sent has left the wire
-    TimePoint lastArrival_{};         // when the last byte reached the client's receiver
-    std::string received_;            // in the client's receiver, not handed on yet
-    std::uint64_t delivered_ = 0;     // bytes handed to the client so far
+    TimePoint wireClock_{};       // when the last byte sent has left the wire
+    TimePoint lastArrival_{};     // when the last byte reached the client's receiver
+    std::string received_;        // in the client's receiver, not handed on yet
+    std::uint64_t delivered_ = 0; // bytes handed to the client so far
     // An answer whose last byte is byte number `end` (counted like delivered_).
     struct ReplyEnd {
         std::uint64_t end;

@@ -13,7 +13,7 @@ namespace vandrel::tools::sim {
 
 namespace {
 
-constexpr int kMaxCom = 50; // the program lists no port above COM50
+constexpr int kMaxCom = 50;         // the program lists no port above COM50
 constexpr int kMaxLateMs = 3600000; // an hour: as good as never
 
 std::optional<std::uint64_t> parseDecimal(const std::string& text)

@@ -16,24 +16,24 @@ namespace vandrel::tools::sim {
 enum class AirFlood { None, Lines, Bytes };
 
 struct SimOptions {
-    int com = 0;              // the port number to map; 0 = the first free one
-    std::string portsDir;     // empty = DataFolder + "ports/"
-    std::string statePath;    // empty = DataFolder + "sim/com<N>.ini"
-    std::string recordPath;   // empty = no record
+    int com = 0;            // the port number to map; 0 = the first free one
+    std::string portsDir;   // empty = DataFolder + "ports/"
+    std::string statePath;  // empty = DataFolder + "sim/com<N>.ini"
+    std::string recordPath; // empty = no record
     std::set<std::string> errorOn;
     std::set<std::string> silentOn;
     std::map<std::string, int> lateOnMs; // command (or "+++") -> how late its answer comes
     bool noise = false;
     std::optional<std::uint64_t> seed;
     bool split = false;
-    int vanishAfter = 0;      // 0 = never
-    std::string timingPath;   // empty = no timing record
-    bool paced = false;       // every byte takes its time on the wire
-    int rxFifo = 0;           // paced: bytes handed to the client at a time; 0 = each at once
+    int vanishAfter = 0;    // 0 = never
+    std::string timingPath; // empty = no timing record
+    bool paced = false;     // every byte takes its time on the wire
+    int rxFifo = 0;         // paced: bytes handed to the client at a time; 0 = each at once
     AirFlood airFlood = AirFlood::None;
-    int airStartMs = 0;       // the flood begins this long after start
-    int radioLinesMs = 0;     // a data line from the air this often in transparent mode; 0 = none
-    std::string airPath;      // empty = no record of what goes on the air
+    int airStartMs = 0;   // the flood begins this long after start
+    int radioLinesMs = 0; // a data line from the air this often in transparent mode; 0 = none
+    std::string airPath;  // empty = no record of what goes on the air
     // Start values that win over the stored ones.
     std::optional<unsigned> baudCode;
     std::optional<unsigned> channel;

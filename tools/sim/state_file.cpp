@@ -65,7 +65,8 @@ LoadedState loadState(const std::string& path)
         if (line.empty() || line[0] == ';' || line[0] == '#' || line == kSection)
             continue;
         const auto equals = line.find('=');
-        const ParameterSpec* spec = equals == std::string::npos ? nullptr : findParameter(trimmed(line.substr(0, equals)));
+        const ParameterSpec* spec = equals == std::string::npos ? nullptr
+                                                                : findParameter(trimmed(line.substr(0, equals)));
         const std::optional<unsigned> value = spec ? parseHex(trimmed(line.substr(equals + 1))) : std::nullopt;
         if (!spec || !value || *value < spec->min || *value > spec->max) {
             state.error = path + ":" + std::to_string(number) + ": not a stored parameter: " + line;

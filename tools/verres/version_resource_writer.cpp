@@ -61,10 +61,7 @@ public:
         return start;
     }
 
-    void end(std::size_t start)
-    {
-        patch(start, checked(bytes_.size() - start));
-    }
+    void end(std::size_t start) { patch(start, checked(bytes_.size() - start)); }
 
     void patch(std::size_t at, std::uint16_t value)
     {

@@ -1,4 +1,5 @@
-// A small test runner for the Windows checks: named tests, checks that report and carry on, a closing "N passed, N failed" line.
+// A small test runner for the Windows checks: named tests, checks that report and carry on, a closing "N passed, N
+// failed" line.
 #pragma once
 
 #include <sstream>
@@ -27,8 +28,7 @@ std::string show(const std::string& text);
 std::string show(const std::wstring& text);
 std::string show(const char* text);
 std::string show(const wchar_t* text);
-template <typename T>
-std::string show(const T& value)
+template <typename T> std::string show(const T& value)
 {
     std::ostringstream out;
     out << value;
@@ -36,13 +36,14 @@ std::string show(const T& value)
 }
 
 template <typename A, typename B>
-bool checkEqual(const A& actual, const B& expected, const char* actualText, const char* expectedText,
-                const char* file, int line)
+bool checkEqual(const A& actual, const B& expected, const char* actualText, const char* expectedText, const char* file,
+                int line)
 {
     if (actual == expected)
         return true;
-    fail(file, line, std::string(actualText) + " == " + expectedText + "\n      actual:   " + show(actual)
-                         + "\n      expected: " + show(expected));
+    fail(file, line,
+         std::string(actualText) + " == " + expectedText + "\n      actual:   " + show(actual) +
+             "\n      expected: " + show(expected));
     return false;
 }
 
@@ -52,19 +53,17 @@ std::wstring wide(const std::string& text);
 
 } // namespace wincheck
 
-#define WIN_TEST(name)                                                         \
-    static void name();                                                        \
-    static const ::wincheck::Registrar name##_registrar(#name, name);          \
+#define WIN_TEST(name)                                                                                                 \
+    static void name();                                                                                                \
+    static const ::wincheck::Registrar name##_registrar(#name, name);                                                  \
     static void name()
 
 // A test that runs only when named, with the options it reads.
-#define WIN_TEST_WHEN_NAMED(name)                                              \
-    static void name();                                                        \
-    static const ::wincheck::Registrar name##_registrar(#name, name, true);    \
+#define WIN_TEST_WHEN_NAMED(name)                                                                                      \
+    static void name();                                                                                                \
+    static const ::wincheck::Registrar name##_registrar(#name, name, true);                                            \
     static void name()
 
-#define CHECK(condition)                                                       \
-    ((condition) ? true : (::wincheck::fail(__FILE__, __LINE__, #condition), false))
+#define CHECK(condition) ((condition) ? true : (::wincheck::fail(__FILE__, __LINE__, #condition), false))
 
-#define CHECK_EQ(actual, expected)                                             \
-    ::wincheck::checkEqual((actual), (expected), #actual, #expected, __FILE__, __LINE__)
+#define CHECK_EQ(actual, expected) ::wincheck::checkEqual((actual), (expected), #actual, #expected, __FILE__, __LINE__)

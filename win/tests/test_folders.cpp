@@ -1,4 +1,5 @@
-// The data folder below the common application-data folder, the running executable's path and the flush of a written file, on Windows.
+// The data folder below the common application-data folder, the running executable's path and the flush of a written
+// file, on Windows.
 #include "check.h"
 
 #include "files/data_folder_path.h"
@@ -63,8 +64,7 @@ WIN_TEST(data_folder_below_a_root_with_delimiters)
         const wchar_t* expected;
     };
     for (const Case& c : {Case{L"C:\\ProgramData", L"C:\\ProgramData\\Hollin\\Tarnfield\\"},
-                          Case{L"C:\\", L"C:\\Hollin\\Tarnfield\\"},
-                          Case{L"D:/Data/", L"D:/Data\\Hollin\\Tarnfield\\"},
+                          Case{L"C:\\", L"C:\\Hollin\\Tarnfield\\"}, Case{L"D:/Data/", L"D:/Data\\Hollin\\Tarnfield\\"},
                           Case{L"\\\\server\\share\\\\", L"\\\\server\\share\\Hollin\\Tarnfield\\"}})
         CHECK_EQ(dataFolderBelow(c.root), std::wstring(c.expected));
 }

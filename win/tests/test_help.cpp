@@ -10,8 +10,8 @@ WIN_TEST(help_launch_of_missing_program)
     const std::filesystem::path missing = std::filesystem::temp_directory_path() / "VandrelXX_Help.exe";
     std::filesystem::remove(missing);
     const std::u8string name = missing.u8string();
-    const vandrel::help::PlatformStartResult result =
-        vandrel::help::platformStartHelp(std::string(name.begin(), name.end()), 0);
+    const vandrel::help::PlatformStartResult result = vandrel::help::platformStartHelp(
+        std::string(name.begin(), name.end()), 0);
     // SE_ERR_FNF (2): the shell says the file is not there.
     CHECK(result.outcome == vandrel::help::PlatformStartResult::Outcome::Missing);
     CHECK(result.error.empty());

@@ -1,4 +1,5 @@
-// The first-start language from the thread locale: run once per locale, "--locale es_ES" naming the locale the process was started in.
+// The first-start language from the thread locale: run once per locale, "--locale es_ES" naming the locale the process
+// was started in.
 #include "check.h"
 
 #include "i18n/initialise_language.h"

@@ -25,7 +25,8 @@ WIN_TEST(device_change_messages)
     MSG msg{};
     msg.message = WM_DEVICECHANGE;
     // A port plugged in or pulled out, and any change of the device tree.
-    for (const WPARAM event : {WPARAM(DBT_DEVICEARRIVAL), WPARAM(DBT_DEVICEREMOVECOMPLETE), WPARAM(DBT_DEVNODES_CHANGED)}) {
+    for (const WPARAM event :
+         {WPARAM(DBT_DEVICEARRIVAL), WPARAM(DBT_DEVICEREMOVECOMPLETE), WPARAM(DBT_DEVNODES_CHANGED)}) {
         msg.wParam = event;
         CHECK(isDeviceChangeMessage("windows_generic_MSG", &msg));
     }

@@ -1,4 +1,5 @@
-// The version reader on Windows: the Win32 reader on this program's own resource, its error texts, and the portable reader against it.
+// The version reader on Windows: the Win32 reader on this program's own resource, its error texts, and the portable
+// reader against it.
 #include "check.h"
 
 #include "version/FileVerInf.h"
@@ -20,10 +21,9 @@ namespace {
 std::string systemText(DWORD code)
 {
     LPWSTR buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                        reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     const std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
     LocalFree(buffer);
     return wincheck::utf8(text);
@@ -31,7 +31,8 @@ std::string systemText(DWORD code)
 
 std::string besideThisProgram(const char* fileName)
 {
-    const std::u8string folder = std::filesystem::path(wincheck::wide(RunningExecutablePath())).parent_path().u8string();
+    const std::u8string folder =
+        std::filesystem::path(wincheck::wide(RunningExecutablePath())).parent_path().u8string();
     return std::string(folder.begin(), folder.end()) + "\\" + fileName;
 }
 
