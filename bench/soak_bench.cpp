@@ -434,8 +434,7 @@ int Soak::cycle(int number)
         // is the same to the program.
         const QString command = QLatin1String(kCommands[pick(8)]);
         if (command == QLatin1String("+++"))
-            faults << "--late-on"
-                   << "+++:3600000";
+            faults += {"--late-on", "+++:3600000"};
         else
             faults << "--silent-on" << command;
     } else if (kind < 38)

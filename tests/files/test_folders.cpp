@@ -54,6 +54,7 @@ private slots:
     }
 
 #ifdef Q_OS_UNIX
+    // clang-format off
     void dataFolder_data()
     {
         QTest::addColumn<QByteArray>("dataHome"); // "<unset>" for no variable
@@ -62,20 +63,23 @@ private slots:
         const QByteArray unset = "<unset>";
         QTest::newRow("data home set") << QByteArray("/srv/data") << QByteArray("/home/ann")
                                        << "/srv/data/Hollin/Tarnfield/";
-        QTest::newRow("data home with trailing delimiter")
-            << QByteArray("/srv/data/") << QByteArray("/home/ann") << "/srv/data/Hollin/Tarnfield/";
-        QTest::newRow("data home is the root") << QByteArray("/") << QByteArray("/home/ann") << "/Hollin/Tarnfield/";
-        QTest::newRow("data home relative")
-            << QByteArray("data") << QByteArray("/home/ann") << "/home/ann/.local/share/Hollin/Tarnfield/";
+        QTest::newRow("data home with trailing delimiter") << QByteArray("/srv/data/") << QByteArray("/home/ann")
+                                                           << "/srv/data/Hollin/Tarnfield/";
+        QTest::newRow("data home is the root") << QByteArray("/") << QByteArray("/home/ann")
+                                               << "/Hollin/Tarnfield/";
+        QTest::newRow("data home relative") << QByteArray("data") << QByteArray("/home/ann")
+                                            << "/home/ann/.local/share/Hollin/Tarnfield/";
         QTest::newRow("data home empty") << QByteArray("") << QByteArray("/home/ann")
                                          << "/home/ann/.local/share/Hollin/Tarnfield/";
         QTest::newRow("data home unset") << unset << QByteArray("/home/ann")
                                          << "/home/ann/.local/share/Hollin/Tarnfield/";
-        QTest::newRow("data home set, home unset") << QByteArray("/srv/data") << unset << "/srv/data/Hollin/Tarnfield/";
+        QTest::newRow("data home set, home unset") << QByteArray("/srv/data") << unset
+                                                   << "/srv/data/Hollin/Tarnfield/";
         QTest::newRow("neither set") << unset << unset << "";
         QTest::newRow("home empty") << unset << QByteArray("") << "";
         QTest::newRow("home relative") << QByteArray("data") << QByteArray("ann") << "";
     }
+    // clang-format on
 
     void dataFolder()
     {

@@ -298,19 +298,19 @@ private slots:
 #endif
     }
 
+    // clang-format off
     void excerptsAreCutAndOnOneLine_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("short") << "TfrmMain"
-                               << "TfrmMain";
+        QTest::newRow("short") << "TfrmMain" << "TfrmMain";
         QTest::newRow("exactly 60") << QString(60, u'a') << QString(60, u'a');
         QTest::newRow("long") << QString(3000000, u'b') << QString(57, u'b') + "...";
-        QTest::newRow("line breaks") << "a\r\nb\tc"
-                                     << "a  b c";
-        QTest::newRow("surrogate pair at the cut")
-            << QString(56, u'c') + QString::fromUcs4(U"\U0001F600") + "dddd" << QString(56, u'c') + "...";
+        QTest::newRow("line breaks") << "a\r\nb\tc" << "a  b c";
+        QTest::newRow("surrogate pair at the cut") << QString(56, u'c') + QString::fromUcs4(U"\U0001F600") + "dddd"
+                                                   << QString(56, u'c') + "...";
     }
+    // clang-format on
 
     void excerptsAreCutAndOnOneLine()
     {

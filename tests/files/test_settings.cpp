@@ -135,6 +135,7 @@ private slots:
         QCOMPARE(Settings(path_).readInteger(General, "Language", -42), expected);
     }
 
+    // clang-format off
     void readString_data()
     {
         QTest::addColumn<QByteArray>("content"); // "<none>": no file at all
@@ -148,55 +149,43 @@ private slots:
         QTest::newRow("no key") << QByteArray("[General]\r\nLanguage=1\r\n") << General << "Languages" << def;
         QTest::newRow("key without '='") << QByteArray("[General]\r\nLanguages\r\n") << General << "Languages" << def;
         QTest::newRow("commented out") << QByteArray("[General]\r\n;Languages=1\r\n") << General << "Languages" << def;
-        QTest::newRow("empty value") << QByteArray("[General]\r\nLanguages=\r\n") << General << "Languages"
-                                     << "";
-        QTest::newRow("blank value") << QByteArray("[General]\r\nLanguages=   \r\n") << General << "Languages"
-                                     << "";
-        QTest::newRow("value") << QByteArray("[General]\r\nLanguages=101\r\n") << General << "Languages"
-                               << "101";
+        QTest::newRow("empty value") << QByteArray("[General]\r\nLanguages=\r\n") << General << "Languages" << "";
+        QTest::newRow("blank value") << QByteArray("[General]\r\nLanguages=   \r\n") << General << "Languages" << "";
+        QTest::newRow("value") << QByteArray("[General]\r\nLanguages=101\r\n") << General << "Languages" << "101";
         QTest::newRow("blanks trimmed") << QByteArray("  [General]  \r\n\t Languages \t=  1 0 1 \t\r\n") << General
-                                        << "Languages"
-                                        << "1 0 1";
+                                        << "Languages" << "1 0 1";
         QTest::newRow("'=' inside value") << QByteArray("[General]\r\nLanguages=a=b\r\n") << General << "Languages"
                                           << "a=b";
         QTest::newRow("names in other case") << QByteArray("[GENERAL]\r\nlanguages=1\r\n") << "general"
-                                             << "LANGUAGES"
-                                             << "1";
+                                             << "LANGUAGES" << "1";
         QTest::newRow("names asked with blanks") << QByteArray("[General]\r\nLanguages=1\r\n") << " General "
-                                                 << "\tLanguages "
-                                                 << "1";
+                                                 << "\tLanguages " << "1";
         QTest::newRow("name up to the last ']'") << QByteArray("[Gen]eral]\r\nLanguages=1\r\n") << "Gen]eral"
-                                                 << "Languages"
-                                                 << "1";
-        QTest::newRow("double quotes stripped")
-            << QByteArray("[General]\r\nLanguages=\" a \"\r\n") << General << "Languages"
-            << " a ";
-        QTest::newRow("single quotes stripped")
-            << QByteArray("[General]\r\nLanguages='b'\r\n") << General << "Languages"
-            << "b";
-        QTest::newRow("unmatched quotes kept")
-            << QByteArray("[General]\r\nLanguages=\"b'\r\n") << General << "Languages"
-            << "\"b'";
+                                                 << "Languages" << "1";
+        QTest::newRow("double quotes stripped") << QByteArray("[General]\r\nLanguages=\" a \"\r\n") << General
+                                                << "Languages" << " a ";
+        QTest::newRow("single quotes stripped") << QByteArray("[General]\r\nLanguages='b'\r\n") << General
+                                                << "Languages" << "b";
+        QTest::newRow("unmatched quotes kept") << QByteArray("[General]\r\nLanguages=\"b'\r\n") << General
+                                               << "Languages" << "\"b'";
         QTest::newRow("lone quote kept") << QByteArray("[General]\r\nLanguages=\"\r\n") << General << "Languages"
                                          << "\"";
-        QTest::newRow("key in a later section")
-            << QByteArray("[General]\r\n[Other]\r\nLanguages=1\r\n") << General << "Languages" << def;
+        QTest::newRow("key in a later section") << QByteArray("[General]\r\n[Other]\r\nLanguages=1\r\n") << General
+                                                << "Languages" << def;
         QTest::newRow("first section of a name counts")
             << QByteArray("[General]\r\nA=1\r\n[General]\r\nLanguages=2\r\n") << General << "Languages" << def;
-        QTest::newRow("first key of a name counts")
-            << QByteArray("[General]\r\nLanguages=1\r\nLanguages=2\r\n") << General << "Languages"
-            << "1";
+        QTest::newRow("first key of a name counts") << QByteArray("[General]\r\nLanguages=1\r\nLanguages=2\r\n")
+                                                    << General << "Languages" << "1";
         QTest::newRow("LF line ends") << QByteArray("[A]\nx=1\n[General]\nLanguages=2\n") << General << "Languages"
                                       << "2";
         QTest::newRow("CR line ends") << QByteArray("[A]\rx=1\r[General]\rLanguages=2\r") << General << "Languages"
                                       << "2";
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[General]\r\nLanguages=3\r\n") << General
-                                         << "Languages"
-                                         << "3";
-        QTest::newRow("UTF-8") << QByteArray("[Général]\r\nSprache=Türkçe\r\n") << "GÉNÉRAL"
-                               << "sprache"
+                                         << "Languages" << "3";
+        QTest::newRow("UTF-8") << QByteArray("[Général]\r\nSprache=Türkçe\r\n") << "GÉNÉRAL" << "sprache"
                                << "Türkçe";
     }
+    // clang-format on
 
     void readString()
     {
@@ -281,6 +270,7 @@ private slots:
         QCOMPARE(settings.readInteger("Other", "Language", 0), 99);
     }
 
+    // clang-format off
     void writeEdits_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -289,33 +279,35 @@ private slots:
         QTest::newRow("empty file") << QByteArray("") << "2" << QByteArray("[General]\r\nLanguage=2\r\n");
         QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=1\r\n") << "2"
                                               << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=2\r\n");
-        QTest::newRow("byte-order mark only")
-            << QByteArray("\xEF\xBB\xBF") << "2" << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=2\r\n");
-        QTest::newRow("header without line break")
-            << QByteArray("[General]") << "2" << QByteArray("[General]\r\nLanguage=2\r\n");
-        QTest::newRow("LF file, new section")
-            << QByteArray("[A]\nx=1\n") << "2" << QByteArray("[A]\nx=1\n[General]\r\nLanguage=2\r\n");
+        QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << "2"
+                                              << QByteArray("\xEF\xBB\xBF[General]\r\nLanguage=2\r\n");
+        QTest::newRow("header without line break") << QByteArray("[General]") << "2"
+                                                   << QByteArray("[General]\r\nLanguage=2\r\n");
+        QTest::newRow("LF file, new section") << QByteArray("[A]\nx=1\n") << "2"
+                                              << QByteArray("[A]\nx=1\n[General]\r\nLanguage=2\r\n");
         QTest::newRow("added before the blank lines") << QByteArray("[General]\r\n\r\n\r\n[X]\r\n") << "2"
                                                       << QByteArray("[General]\r\nLanguage=2\r\n\r\n\r\n[X]\r\n");
-        QTest::newRow("key without '=' gains a value")
-            << QByteArray("[General]\r\n language  \r\n") << "2" << QByteArray("[General]\r\n language=2\r\n");
+        QTest::newRow("key without '=' gains a value") << QByteArray("[General]\r\n language  \r\n") << "2"
+                                                       << QByteArray("[General]\r\n language=2\r\n");
         QTest::newRow("comment is not the key") << QByteArray("[General]\r\n;Language=1\r\n") << "2"
                                                 << QByteArray("[General]\r\n;Language=1\r\nLanguage=2\r\n");
-        QTest::newRow("first section of a name") << QByteArray("[General]\r\nA=1\r\n[GENERAL]\r\nLanguage=1\r\n") << "2"
+        QTest::newRow("first section of a name") << QByteArray("[General]\r\nA=1\r\n[GENERAL]\r\nLanguage=1\r\n")
+                                                 << "2"
                                                  << QByteArray("[General]\r\nA=1\r\nLanguage=2\r\n[GENERAL]\r\n"
                                                                "Language=1\r\n");
-        QTest::newRow("quoted value replaced")
-            << QByteArray("[General]\r\nLanguage=\"1\"\r\n") << "2" << QByteArray("[General]\r\nLanguage=2\r\n");
+        QTest::newRow("quoted value replaced") << QByteArray("[General]\r\nLanguage=\"1\"\r\n") << "2"
+                                               << QByteArray("[General]\r\nLanguage=2\r\n");
         QTest::newRow("UTF-8 value") << QByteArray("[General]\r\nLanguage=1\r\n") << "Türkçe"
                                      << QByteArray("[General]\r\nLanguage=Türkçe\r\n");
         // UTF-16 files are written back in their own form; lines are added in it.
-        QTest::newRow("UTF-16 LE mark only")
-            << QByteArray("\xFF\xFE") << "2" << utf16File(u"[General]\r\nLanguage=2\r\n", false);
+        QTest::newRow("UTF-16 LE mark only") << QByteArray("\xFF\xFE") << "2"
+                                             << utf16File(u"[General]\r\nLanguage=2\r\n", false);
         QTest::newRow("UTF-16 BE, new key") << utf16File(u"[general]\r\nA=1", true) << "Türkçe"
                                             << utf16File(u"[general]\r\nA=1\r\nLanguage=Türkçe\r\n", true);
         // A half code unit at the end stays the last byte, after what is added.
-        QTest::newRow("UTF-16 odd size") << utf16File(u"[X]\r\n", false) + '\x41' << "2"
-                                         << utf16File(u"[X]\r\n[General]\r\nLanguage=2\r\n", false) + '\x41';
+        QTest::newRow("UTF-16 odd size")
+            << utf16File(u"[X]\r\n", false) + '\x41' << "2"
+            << utf16File(u"[X]\r\n[General]\r\nLanguage=2\r\n", false) + '\x41';
         // Surrogates without their partner, each on a line of its own, around
         // a key in a section that follows them.
         QTest::newRow("UTF-16 lone surrogates")
@@ -326,6 +318,7 @@ private slots:
             << utf16Units(u"[General]\r\nLanguage=1\r\n", false) << "2"
             << utf16Units(u"[General]\r\nLanguage=1\r\n", false) + "\r\n[General]\r\nLanguage=2\r\n";
     }
+    // clang-format on
 
     void writeEdits()
     {
@@ -420,31 +413,23 @@ private slots:
 #endif
     }
 
+    // clang-format off
     void entriesThatCannotBeStored_data()
     {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("line break in value") << General << "Language"
-                                             << "1\r\n[Evil]\r\nx=1";
-        QTest::newRow("CR in value") << General << "Language"
-                                     << "1\r2";
-        QTest::newRow("'=' in key") << General << "a=b"
-                                    << "1";
-        QTest::newRow("empty key") << General << "  "
-                                   << "1";
-        QTest::newRow("key that reads as a section") << General << "[x]"
-                                                     << "1";
+        QTest::newRow("line break in value") << General << "Language" << "1\r\n[Evil]\r\nx=1";
+        QTest::newRow("CR in value") << General << "Language" << "1\r2";
+        QTest::newRow("'=' in key") << General << "a=b" << "1";
+        QTest::newRow("empty key") << General << "  " << "1";
+        QTest::newRow("key that reads as a section") << General << "[x]" << "1";
         // Found by fuzzing: the ']' of the value closed the key's '['.
-        QTest::newRow("key and value that read as a section") << General << "[x"
-                                                              << "a]";
-        QTest::newRow("empty section") << ""
-                                       << "Language"
-                                       << "1";
-        QTest::newRow("line break in section") << "Gen\neral"
-                                               << "Language"
-                                               << "1";
+        QTest::newRow("key and value that read as a section") << General << "[x" << "a]";
+        QTest::newRow("empty section") << "" << "Language" << "1";
+        QTest::newRow("line break in section") << "Gen\neral" << "Language" << "1";
     }
+    // clang-format on
 
     void entriesThatCannotBeStored()
     {
@@ -545,19 +530,17 @@ private slots:
 
     // A settings file that is a FIFO, a device, a folder or too large is
     // neither read (the defaults apply, the user is told why) nor replaced.
+    // clang-format off
     void fileThatCannotBeUsedIsLeftAlone_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("FIFO") << "fifo"
-                              << "IDS_230 %1";
-        QTest::newRow("link to a device") << "device"
-                                          << "IDS_230 %1";
-        QTest::newRow("folder") << "folder"
-                                << "IDS_230 %1";
-        QTest::newRow("too large") << "large"
-                                   << "IDS_231 %1 1048576";
+        QTest::newRow("FIFO") << "fifo" << "IDS_230 %1";
+        QTest::newRow("link to a device") << "device" << "IDS_230 %1";
+        QTest::newRow("folder") << "folder" << "IDS_230 %1";
+        QTest::newRow("too large") << "large" << "IDS_231 %1 1048576";
     }
+    // clang-format on
 
     void fileThatCannotBeUsedIsLeftAlone()
     {

@@ -64,48 +64,39 @@ private slots:
         QCOMPARE(defaultHelpFile(exeFolder_), exeFolder_ + QStringLiteral("Vandrel_Help") + helpProgramSuffix());
     }
 
+    // clang-format off
     void choice_data()
     {
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("atStartup"); // code of the chosen program, "" for the default
         QTest::addColumn<QString>("fromMenu");
-        const QStringList all = {"NL", "FR", "DE", "ES", "IT", "HR", "TR", "DK", "SE",
-                                 "SV", "RU", "PL", "ZH", "NO", "CA", "HU", "Ua", "UA"};
+        const QStringList all = {"NL", "FR", "DE", "ES", "IT", "HR", "TR", "DK", "SE", "SV",
+                                 "RU", "PL", "ZH", "NO", "CA", "HU", "Ua", "UA"};
 
-        QTest::newRow("Swedish, only SV") << QStringList{"SV"} << 10 << ""
-                                          << "SV";
-        QTest::newRow("Swedish, only SE") << QStringList{"SE"} << 10 << "SE"
-                                          << "";
-        QTest::newRow("Ukrainian, only Russian") << QStringList{"RU"} << 17 << "RU"
-                                                 << "RU";
-        QTest::newRow("Ukrainian, neither") << QStringList{"DE"} << 17 << ""
-                                            << "";
+        QTest::newRow("Swedish, only SV") << QStringList{"SV"} << 10 << "" << "SV";
+        QTest::newRow("Swedish, only SE") << QStringList{"SE"} << 10 << "SE" << "";
+        QTest::newRow("Ukrainian, only Russian") << QStringList{"RU"} << 17 << "RU" << "RU";
+        QTest::newRow("Ukrainian, neither") << QStringList{"DE"} << 17 << "" << "";
         // Where case does not tell names apart, one Ukrainian program serves both.
         const bool oneUkrainian = namesIgnoreCase();
         QTest::newRow("Ukrainian at start-up") << QStringList{"Ua", "RU"} << 17 << "Ua" << (oneUkrainian ? "UA" : "RU");
-        QTest::newRow("Ukrainian from the menu")
-            << QStringList{"UA", "RU"} << 17 << (oneUkrainian ? "Ua" : "RU") << "UA";
-        QTest::newRow("Russian has no fallback") << QStringList{"UA"} << 11 << ""
-                                                 << "";
-        QTest::newRow("Danish is DK") << QStringList{"DK", "DA"} << 9 << "DK"
-                                      << "DK";
-        QTest::newRow("English, German there") << QStringList{"DE"} << 1 << ""
-                                               << "";
-        QTest::newRow("zero") << all << 0 << ""
-                              << "";
-        QTest::newRow("eighteen") << all << 18 << ""
-                                  << "";
-        QTest::newRow("negative") << all << -5 << ""
-                                  << "";
-        const QStringList own = {"NL", "FR", "DE", "ES", "IT", "HR", "TR", "DK",
-                                 "SE", "RU", "PL", "ZH", "NO", "CA", "HU", "Ua"};
+        QTest::newRow("Ukrainian from the menu") << QStringList{"UA", "RU"} << 17 << (oneUkrainian ? "Ua" : "RU") << "UA";
+        QTest::newRow("Russian has no fallback") << QStringList{"UA"} << 11 << "" << "";
+        QTest::newRow("Danish is DK") << QStringList{"DK", "DA"} << 9 << "DK" << "DK";
+        QTest::newRow("English, German there") << QStringList{"DE"} << 1 << "" << "";
+        QTest::newRow("zero") << all << 0 << "" << "";
+        QTest::newRow("eighteen") << all << 18 << "" << "";
+        QTest::newRow("negative") << all << -5 << "" << "";
+        const QStringList own = {"NL", "FR", "DE", "ES", "IT", "HR", "TR", "DK", "SE", "RU",
+                                 "PL", "ZH", "NO", "CA", "HU", "Ua"};
         for (int n = 2; n <= 17; ++n) {
             const QString startup = own.at(n - 2);
             const QString menu = n == 10 ? QStringLiteral("SV") : n == 17 ? QStringLiteral("UA") : startup;
             QTest::addRow("all present, language %d", n) << all << n << startup << menu;
         }
     }
+    // clang-format on
 
     void choice()
     {

@@ -77,16 +77,17 @@ private slots:
         QCOMPARE(errno, ECHILD);
     }
 
+    // clang-format off
     void programThatCannotRunIsNotExecutable_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("permissions");
         const int readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         QTest::newRow("no execute permission") << QByteArray("#!/bin/sh\nexit 0\n") << readWrite;
-        QTest::newRow("of no format the system runs") << QByteArray("\x7f"
-                                                                    "ELF but nothing of a program\n")
-                                                      << (readWrite | QFileDevice::ExeOwner);
+        QTest::newRow("of no format the system runs")
+            << QByteArray("\x7f" "ELF but nothing of a program\n") << (readWrite | QFileDevice::ExeOwner);
     }
+    // clang-format on
 
     void programThatCannotRunIsNotExecutable()
     {
@@ -120,6 +121,7 @@ private slots:
 
     // Each reason, told in English and in German, names the program once;
     // the German message holds no word of the English one.
+    // clang-format off
     void messageSaysWhyInTheUsersLanguage_data()
     {
         QTest::addColumn<int>("status");
@@ -127,8 +129,7 @@ private slots:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("german");
         QTest::newRow("missing") << int(LaunchResult::Status::Missing) << QString()
-                                 << "The help program %1 was not found."
-                                 << "Das Hilfeprogramm %1 wurde nicht gefunden.";
+                                 << "The help program %1 was not found." << "Das Hilfeprogramm %1 wurde nicht gefunden.";
         QTest::newRow("not executable")
             << int(LaunchResult::Status::NotExecutable) << QString()
             << "The help program %1 could not be started (not an executable program)."
@@ -142,6 +143,7 @@ private slots:
             << "The help program %1 could not be started (Die Ressource ist zur Zeit nicht verfügbar)."
             << "Das Hilfeprogramm %1 konnte nicht gestartet werden (Die Ressource ist zur Zeit nicht verfügbar).";
     }
+    // clang-format on
 
     void messageSaysWhyInTheUsersLanguage()
     {

@@ -46,23 +46,19 @@ QString collapsed(QString text)
 class TestHelpViewer : public QObject {
     Q_OBJECT
 private slots:
+    // clang-format off
     void anchorNames_data()
     {
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("name");
-        QTest::newRow("words") << "Connecting the modem"
-                               << "connecting-the-modem";
-        QTest::newRow("colon left out") << "Access to the port: the dialout group"
-                                        << "access-to-the-port-the-dialout-group";
-        QTest::newRow("dots and digits") << "Defaults.. and COM1"
-                                         << "defaults-and-com1";
-        QTest::newRow("hyphen and underscore kept") << "Vandrel_Help re-run"
-                                                    << "vandrel_help-re-run";
-        QTest::newRow("letters of other scripts") << "Язык Über"
-                                                  << "язык-über";
-        QTest::newRow("outer spaces") << "  Help  "
-                                      << "help";
+        QTest::newRow("words") << "Connecting the modem" << "connecting-the-modem";
+        QTest::newRow("colon left out") << "Access to the port: the dialout group" << "access-to-the-port-the-dialout-group";
+        QTest::newRow("dots and digits") << "Defaults.. and COM1" << "defaults-and-com1";
+        QTest::newRow("hyphen and underscore kept") << "Vandrel_Help re-run" << "vandrel_help-re-run";
+        QTest::newRow("letters of other scripts") << "Язык Über" << "язык-über";
+        QTest::newRow("outer spaces") << "  Help  " << "help";
     }
+    // clang-format on
     void anchorNames()
     {
         QFETCH(QString, heading);
@@ -153,9 +149,7 @@ private slots:
         QStringList keys = {"IDS_3", "IDS_4", "IDS_7", "IDS_8", "IDS_86", "IDS_97"};
         for (int n = 201; n <= 215; ++n)
             keys.append(QStringLiteral("IDS_%1").arg(n));
-        keys << "IDS_258"
-             << "IDS_260"
-             << "IDS_261";
+        keys += {"IDS_258", "IDS_260", "IDS_261"};
         for (const QString& key : keys) {
             const i18n::TranslationRow* row = table.findRow(i18n::Section::Strings, key, Qt::CaseSensitive);
             QVERIFY2(row, qPrintable(key));

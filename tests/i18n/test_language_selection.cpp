@@ -34,6 +34,7 @@ private slots:
                               QStringLiteral("Türkçe"), QStringLiteral("Українська")}));
     }
 
+    // clang-format off
     void startupStates_data()
     {
         QTest::addColumn<QString>("mask");
@@ -44,12 +45,14 @@ private slots:
         QTest::newRow("mask 1, English") << "1" << 1 << "10000000000000100" << 1;
         QTest::newRow("all seventeen") << QString(17, u'1') << 5 << QString(17, u'1') << 5;
         QTest::newRow("default mask, French") << "10001100001101000" << 3 << "10001100001101000" << 3;
-        QTest::newRow("longer mask ignored after 17") << "0000000000000000011111" << 17 << "00000000000000000" << 17;
+        QTest::newRow("longer mask ignored after 17")
+            << "0000000000000000011111" << 17 << "00000000000000000" << 17;
         QTest::newRow("longer mask, language 18") << "111111111111111111" << 18 << QString(17, u'1') << 0;
         QTest::newRow("empty mask, Spanish") << "" << 5 << "00000000000000100" << 0;
         QTest::newRow("other characters withhold") << "1x1Y" << 2 << "10100000000000100" << 2;
         QTest::newRow("Catalan withheld by mask") << "111111111111110" << 15 << "11111111111111000" << 15;
     }
+    // clang-format on
 
     void startupStates()
     {
@@ -151,6 +154,7 @@ private slots:
         QCOMPARE(primaryLanguageIdFromLocaleName(locale.toStdString()), primaryId);
     }
 
+    // clang-format off
     void messagesLocalePrecedence_data()
     {
         QTest::addColumn<QByteArray>("lcAll");
@@ -159,12 +163,12 @@ private slots:
         QTest::addColumn<QString>("locale");
         // A null QByteArray stands for an unset variable.
         QTest::newRow("LC_ALL wins") << QByteArray("fr_FR") << QByteArray("de_DE") << QByteArray("es_ES") << "fr_FR";
-        QTest::newRow("empty LC_ALL skipped")
-            << QByteArray("") << QByteArray("de_DE") << QByteArray("es_ES") << "de_DE";
+        QTest::newRow("empty LC_ALL skipped") << QByteArray("") << QByteArray("de_DE") << QByteArray("es_ES") << "de_DE";
         QTest::newRow("LANG last") << QByteArray() << QByteArray() << QByteArray("es_ES") << "es_ES";
         QTest::newRow("all unset") << QByteArray() << QByteArray() << QByteArray() << "";
         QTest::newRow("all empty") << QByteArray("") << QByteArray("") << QByteArray("") << "";
     }
+    // clang-format on
 
     void messagesLocalePrecedence()
     {
@@ -177,6 +181,7 @@ private slots:
     }
 
 #ifndef Q_OS_WIN
+    // clang-format off
     void firstStartFromTheEnvironment_data()
     {
         QTest::addColumn<QByteArray>("lcAll");
@@ -187,10 +192,10 @@ private slots:
         QTest::newRow("French system") << QByteArray() << QByteArray() << QByteArray("fr_FR.UTF-8") << 12 << 3;
         QTest::newRow("German system") << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << 7 << 1;
         QTest::newRow("messages in Dutch") << QByteArray("") << QByteArray("nl_NL") << QByteArray("de_DE") << 19 << 2;
-        QTest::newRow("LC_ALL Norwegian")
-            << QByteArray("nb_NO.UTF-8") << QByteArray("fr_FR") << QByteArray() << 20 << 14;
+        QTest::newRow("LC_ALL Norwegian") << QByteArray("nb_NO.UTF-8") << QByteArray("fr_FR") << QByteArray() << 20 << 14;
         QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << 9 << 1;
     }
+    // clang-format on
 
     void firstStartFromTheEnvironment()
     {

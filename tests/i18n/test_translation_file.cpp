@@ -446,6 +446,7 @@ private slots:
 
     // A name taken from the file reaches the message cut, so that the box
     // that shows it stays narrower than the screen.
+    // clang-format off
     void longNamesAreCutInMessages_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -454,9 +455,9 @@ private slots:
         const QByteArray set = "\r\n#languages\1English\1\r\n" + formatTable({}).toUtf8() + "#end\r\n";
         QTest::newRow("name of 3 MiB") << head + "#set " + QByteArray(3 * 1024 * 1024, 'W') + set;
         QTest::newRow("longest name, set cut off") << head + "#set " + longest;
-        QTest::newRow("longest name, set repeated")
-            << head + "#set " + longest + set + "#set " + longest.toLower() + set;
+        QTest::newRow("longest name, set repeated") << head + "#set " + longest + set + "#set " + longest.toLower() + set;
     }
+    // clang-format on
 
     void longNamesAreCutInMessages()
     {

@@ -27,40 +27,30 @@ private slots:
         QCOMPARE(store.FileName(), QStringLiteral("Vandrel.sib"));
     }
 
+    // clang-format off
     void lookup_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("German falls back") << kGerman << "IDS_86"
-                                           << "Not a valid port";
-        QTest::newRow("German own cell") << kGerman << "IDS_65"
-                                         << "Kanal";
-        QTest::newRow("Hungarian IDS_3 English") << kHungarian << "IDS_3"
-                                                 << "Unable to locate Common Application Data folder.";
-        QTest::newRow("Hungarian IDS_65") << kHungarian << "IDS_65"
-                                          << "Csatorna:";
-        QTest::newRow("lower-case key") << 1 << "ids_86"
-                                        << "Not a valid port";
-        QTest::newRow("mixed-case key French") << kFrench << "Ids_86"
-                                               << "Pas un port valide";
-        QTest::newRow("missing key") << 1 << "IDS_999"
-                                     << "";
-        QTest::newRow("empty key") << 1 << ""
-                                   << "";
-        QTest::newRow("caption key is not a text id") << 1 << "TraceLabel"
-                                                      << "";
-        QTest::newRow("dialog key is not a text id") << 1 << "OK"
-                                                     << "";
+        QTest::newRow("German falls back") << kGerman << "IDS_86" << "Not a valid port";
+        QTest::newRow("German own cell") << kGerman << "IDS_65" << "Kanal";
+        QTest::newRow("Hungarian IDS_3 English")
+            << kHungarian << "IDS_3" << "Unable to locate Common Application Data folder.";
+        QTest::newRow("Hungarian IDS_65") << kHungarian << "IDS_65" << "Csatorna:";
+        QTest::newRow("lower-case key") << 1 << "ids_86" << "Not a valid port";
+        QTest::newRow("mixed-case key French") << kFrench << "Ids_86" << "Pas un port valide";
+        QTest::newRow("missing key") << 1 << "IDS_999" << "";
+        QTest::newRow("empty key") << 1 << "" << "";
+        QTest::newRow("caption key is not a text id") << 1 << "TraceLabel" << "";
+        QTest::newRow("dialog key is not a text id") << 1 << "OK" << "";
         QTest::newRow("Turkish trailing space") << kTurkish << "IDS_97" << QStringLiteral("COM açılamadı ");
-        QTest::newRow("Spanish IDS_7") << kSpanish << "IDS_7"
-                                       << "Si eres capaz de ayudar a traducir este programa";
-        QTest::newRow("Spanish IDS_8") << kSpanish << "IDS_8"
-                                       << "en tu idioma, por favor enviame un email.";
+        QTest::newRow("Spanish IDS_7") << kSpanish << "IDS_7" << "Si eres capaz de ayudar a traducir este programa";
+        QTest::newRow("Spanish IDS_8") << kSpanish << "IDS_8" << "en tu idioma, por favor enviame un email.";
         QTest::newRow("Chinese") << kChinese << "IDS_66" << QStringLiteral("功率");
-        QTest::newRow("Russian falls back") << kRussian << "IDS_67"
-                                            << "Exit AT mode";
+        QTest::newRow("Russian falls back") << kRussian << "IDS_67" << "Exit AT mode";
     }
+    // clang-format on
 
     void lookup()
     {

@@ -104,6 +104,7 @@ private slots:
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }
 
+    // clang-format off
     void builtinCells_data()
     {
         QTest::addColumn<int>("section");
@@ -136,23 +137,20 @@ private slots:
         row("dialog Yes To All Ukrainian", Section::DlgsCaptions, "Yes To All", 17, "Yes to &All");
         row("Polish double space", Section::Strings, "IDS_3", 12,
             "Nie znaleziono katalogu (%ALLUSERSPROFILE%\\Application Data)  lub (%ProgramData%).");
-        row("Danish backslash", Section::Strings, "IDS_3", 9,
-            QStringLiteral("Kan ikke finde folderen Programmer\\Fælles Filer"));
-        row("Dutch space before comma", Section::Strings, "IDS_8", 2,
-            "te vertalen in uw eigen taal , stuur mij dan een email.");
+        row("Danish backslash", Section::Strings, "IDS_3", 9, QStringLiteral("Kan ikke finde folderen Programmer\\Fælles Filer"));
+        row("Dutch space before comma", Section::Strings, "IDS_8", 2, "te vertalen in uw eigen taal , stuur mij dan een email.");
         row("Turkish trailing space", Section::Strings, "IDS_97", 8, QStringLiteral("COM açılamadı "));
-        row("Chinese full-width comma", Section::Strings, "IDS_8", 13,
-            QStringLiteral("成为自己的语言\uFF0C请发送电子邮件"));
+        row("Chinese full-width comma", Section::Strings, "IDS_8", 13, QStringLiteral("成为自己的语言\uFF0C请发送电子邮件"));
         row("Catalan IDS_8", Section::Strings, "IDS_8", 15,
             "En El Teu Idioma, Si Us Plau Envia'm Un Missatge De Correu Electrònic");
         row("Hungarian IDS_4 empty", Section::Strings, "IDS_4", 16, "");
         row("Spanish IDS_62 three dots", Section::Strings, "IDS_62", 5, QStringLiteral("Leer parámetros ..."));
         row("German quotes around a button name", Section::Strings, "IDS_204", 4,
-            QStringLiteral(
-                "Das Modem hat den Befehl %1 abgelehnt. Es wurde nichts weiter gesendet und nichts gespeichert; "
-                "die Änderungen sind noch offen, \u201ESave\u201C kann also erneut versucht werden."));
+            QStringLiteral("Das Modem hat den Befehl %1 abgelehnt. Es wurde nichts weiter gesendet und nichts gespeichert; "
+                           "die Änderungen sind noch offen, \u201ESave\u201C kann also erneut versucht werden."));
         row("Chinese full-width colon", Section::Strings, "IDS_214", 13, QStringLiteral("无法打开 %1\uFF1A%2"));
     }
+    // clang-format on
 
     void builtinCells()
     {
@@ -206,6 +204,7 @@ private slots:
         }
     }
 
+    // clang-format off
     void readerRejects_data()
     {
         QTest::addColumn<QString>("text");
@@ -215,8 +214,7 @@ private slots:
             "stMultiLines_Unicode\r\nstDlgsCaptions_Unicode\r\nstStrings_Unicode\r\nstOtherStrings_Unicode\r\n"
             "stLocales_Unicode\r\nstCollections_Unicode\r\nstCharSets_Unicode\r\n");
         auto withRow = [&](const QString& row) {
-            return QString(all).replace(QStringLiteral("stHints_Unicode\r\n"),
-                                        row + QStringLiteral("\r\nstHints_Unicode\r\n"));
+            return QString(all).replace(QStringLiteral("stHints_Unicode\r\n"), row + QStringLiteral("\r\nstHints_Unicode\r\n"));
         };
         QTest::newRow("row before header") << QStringLiteral("A\1x\1y\1\r\n") + all << "before the first section";
         QTest::newRow("too few delimiters") << withRow(QStringLiteral("A\1x\1")) << "2 delimiters instead of 3";
@@ -226,13 +224,14 @@ private slots:
         QTest::newRow("unknown line") << withRow(QStringLiteral("stWhatever")) << "neither";
         QTest::newRow("section repeated")
             << QString(all).replace(QStringLiteral("stFonts_Unicode"), QStringLiteral("stHints_Unicode")) << "repeated";
-        QTest::newRow("section skipped") << QString(all).remove(QStringLiteral("stFonts_Unicode\r\n"))
-                                         << "stFonts_Unicode is missing";
+        QTest::newRow("section skipped")
+            << QString(all).remove(QStringLiteral("stFonts_Unicode\r\n")) << "stFonts_Unicode is missing";
         QTest::newRow("last section missing")
             << QString(all).remove(QStringLiteral("stCharSets_Unicode\r\n")) << "stCharSets_Unicode is missing";
         QTest::newRow("cut in the last line") << all.chopped(2) << "without a line end";
         QTest::newRow("empty text") << QString() << "stCaptions_Unicode is missing";
     }
+    // clang-format on
 
     void readerRejects()
     {

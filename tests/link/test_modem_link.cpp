@@ -310,18 +310,16 @@ private slots:
     // Setting the rate fails: the modem is left at the rate it was found at
     // (a baud code it took is set back before command mode ends), the
     // message says so, and Read reads it there.
+    // clang-format off
     void settingTheKelvaraRateFails_data()
     {
         QTest::addColumn<QString>("refuse");
         QTest::addColumn<QString>("silentOn");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << "BD"
-                                 << ""
-                                 << "rate refused ATBD4, still 57600";
-        QTest::newRow("store unanswered") << ""
-                                          << "WR"
-                                          << "rate timed out ATWR, still 57600";
+        QTest::newRow("refused") << "BD" << "" << "rate refused ATBD4, still 57600";
+        QTest::newRow("store unanswered") << "" << "WR" << "rate timed out ATWR, still 57600";
     }
+    // clang-format on
     void settingTheKelvaraRateFails()
     {
         QFETCH(QString, refuse);
@@ -609,17 +607,16 @@ private slots:
     // A refusal: the modem is taken out of command mode, and Save right away
     // completes (fault: its "+++" landed in the command buffer and waited
     // for ever).
+    // clang-format off
     void refusalLeavesCommandModeAndSaveAgainCompletes_data()
     {
         QTest::addColumn<QString>("refused");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("key") << "KY"
-                             << "refused ATKY";
-        QTest::newRow("store") << "WR"
-                               << "refused ATWR";
-        QTest::newRow("baud") << "BD"
-                              << "refused ATBD3";
+        QTest::newRow("key") << "KY" << "refused ATKY";
+        QTest::newRow("store") << "WR" << "refused ATWR";
+        QTest::newRow("baud") << "BD" << "refused ATBD3";
     }
+    // clang-format on
     void refusalLeavesCommandModeAndSaveAgainCompletes()
     {
         QFETCH(QString, refused);
@@ -661,29 +658,23 @@ private slots:
 
     // A modem that goes quiet: the sequence ends in one message naming the
     // command, the link idle and the port open; the next command works.
+    // clang-format off
     void silenceEndsInATimeOut_data()
     {
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("silentOn");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("leftCommandMode"); // by our ATCN
-        QTest::newRow("read, escape") << 0 << "+++"
-                                      << "read timed out +++" << false;
-        QTest::newRow("read, power") << 0 << "PL"
-                                     << "read timed out ATPL" << true;
-        QTest::newRow("read, leaving") << 0 << "CN"
-                                       << "read timed out ATCN" << false;
-        QTest::newRow("save, escape") << 1 << "+++"
-                                      << "write timed out +++" << false;
-        QTest::newRow("save, key") << 1 << "KY"
-                                   << "write timed out ATKY" << true;
-        QTest::newRow("save, store") << 1 << "WR"
-                                     << "write timed out ATWR" << true;
-        QTest::newRow("Kelvara, guard time") << 2 << "GT"
-                                             << "preset timed out ATGT100" << true;
-        QTest::newRow("factory, restore") << 3 << "RE"
-                                          << "preset timed out ATRE" << true;
+        QTest::newRow("read, escape") << 0 << "+++" << "read timed out +++" << false;
+        QTest::newRow("read, power") << 0 << "PL" << "read timed out ATPL" << true;
+        QTest::newRow("read, leaving") << 0 << "CN" << "read timed out ATCN" << false;
+        QTest::newRow("save, escape") << 1 << "+++" << "write timed out +++" << false;
+        QTest::newRow("save, key") << 1 << "KY" << "write timed out ATKY" << true;
+        QTest::newRow("save, store") << 1 << "WR" << "write timed out ATWR" << true;
+        QTest::newRow("Kelvara, guard time") << 2 << "GT" << "preset timed out ATGT100" << true;
+        QTest::newRow("factory, restore") << 3 << "RE" << "preset timed out ATRE" << true;
     }
+    // clang-format on
     void silenceEndsInATimeOut()
     {
         QFETCH(int, which);
@@ -806,6 +797,7 @@ private slots:
         QVERIFY(f.port.isOpen() && f.timer.enabled());
     }
 
+    // clang-format off
     void readShowsTheModemsValues_data()
     {
         QTest::addColumn<QString>("bd");
@@ -815,25 +807,14 @@ private slots:
         QTest::addColumn<int>("channelIndex");
         QTest::addColumn<int>("powerIndex");
         QTest::addColumn<int>("code");
-        QTest::newRow("9600, D, 0") << "3"
-                                    << "D"
-                                    << "0" << 0 << 1 << 0 << 3;
-        QTest::newRow("channel unknown") << "4"
-                                         << "1A"
-                                         << "2" << 1 << -1 << 2 << 4;
-        QTest::newRow("hex letters any case") << "4"
-                                              << "f"
-                                              << "2" << 1 << 3 << 2 << 4;
-        QTest::newRow("BD of a rate the group lacks") << "5"
-                                                      << "11"
-                                                      << "4" << -1 << 5 << 4 << 5;
-        QTest::newRow("BD out of range selects nothing") << "8"
-                                                         << "11"
-                                                         << "4" << -1 << 5 << 4 << 4;
-        QTest::newRow("ERROR selects nothing and goes on") << "ERROR"
-                                                           << "C"
-                                                           << "ERROR" << -1 << 0 << -1 << 4;
+        QTest::newRow("9600, D, 0") << "3" << "D" << "0" << 0 << 1 << 0 << 3;
+        QTest::newRow("channel unknown") << "4" << "1A" << "2" << 1 << -1 << 2 << 4;
+        QTest::newRow("hex letters any case") << "4" << "f" << "2" << 1 << 3 << 2 << 4;
+        QTest::newRow("BD of a rate the group lacks") << "5" << "11" << "4" << -1 << 5 << 4 << 5;
+        QTest::newRow("BD out of range selects nothing") << "8" << "11" << "4" << -1 << 5 << 4 << 4;
+        QTest::newRow("ERROR selects nothing and goes on") << "ERROR" << "C" << "ERROR" << -1 << 0 << -1 << 4;
     }
+    // clang-format on
     void readShowsTheModemsValues()
     {
         QFETCH(QString, bd);
@@ -930,16 +911,18 @@ private slots:
         QCOMPARE(f.m.stored.value("PL"), "2");
     }
 
+    // clang-format off
     void channelWrites_data()
     {
         QTest::addColumn<int>("item");
         QTest::addColumn<QStringList>("commands");
         QTest::newRow("to C, no key") << 0 << QStringList{"+++", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"};
-        QTest::newRow("to D, with key") << 1 << QStringList{"+++",     "ATCHD\r", "ATKY" + kKey + "BEEF\r",
-                                                            "ATEE1\r", "ATWR\r",  "ATCN\r"};
+        QTest::newRow("to D, with key")
+            << 1 << QStringList{"+++", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
         QTest::newRow("to 17, its own suffix")
             << 11 << QStringList{"+++", "ATCH17\r", "ATKY" + kKey + "0017\r", "ATEE1\r", "ATWR\r", "ATCN\r"};
     }
+    // clang-format on
     void channelWrites()
     {
         QFETCH(int, item);
@@ -976,30 +959,21 @@ private slots:
             QVERIFY2(!line.contains("456789") && !line.contains("BEEF", Qt::CaseInsensitive), qPrintable(line));
     }
 
+    // clang-format off
     void keyDigitsAreHidden_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("echoed command") << "ATKY0123456789ABCDEF\r"
-                                        << ""
-                                        << "ATKY<key hidden>\r";
-        QTest::newRow("lower case, spaces") << "at ky 00ff\r"
-                                            << ""
-                                            << "at ky <key hidden>\r";
-        QTest::newRow("start lost") << "89ABCDEF0123\r"
-                                    << "0123456789ABCDEF0123456789ABBEEF"
-                                    << "<key hidden>\r";
-        QTest::newRow("other hex stays") << "RACE 12 00:41\r"
-                                         << "0123456789ABCDEF0123456789ABBEEF"
+        QTest::newRow("echoed command") << "ATKY0123456789ABCDEF\r" << "" << "ATKY<key hidden>\r";
+        QTest::newRow("lower case, spaces") << "at ky 00ff\r" << "" << "at ky <key hidden>\r";
+        QTest::newRow("start lost") << "89ABCDEF0123\r" << "0123456789ABCDEF0123456789ABBEEF" << "<key hidden>\r";
+        QTest::newRow("other hex stays") << "RACE 12 00:41\r" << "0123456789ABCDEF0123456789ABBEEF"
                                          << "RACE 12 00:41\r";
-        QTest::newRow("no key in use") << "89ABCDEF0123\r"
-                                       << ""
-                                       << "89ABCDEF0123\r";
-        QTest::newRow("other commands stay") << "ATEE1\r"
-                                             << ""
-                                             << "ATEE1\r";
+        QTest::newRow("no key in use") << "89ABCDEF0123\r" << "" << "89ABCDEF0123\r";
+        QTest::newRow("other commands stay") << "ATEE1\r" << "" << "ATEE1\r";
     }
+    // clang-format on
     void keyDigitsAreHidden()
     {
         QFETCH(QString, line);
@@ -1028,18 +1002,21 @@ private slots:
         QVERIFY(f.m.air.isEmpty());
     }
 
+    // clang-format off
     void presets_data()
     {
         QTest::addColumn<bool>("kelvara");
         QTest::addColumn<QStringList>("commands");
         QTest::addColumn<QString>("traceLine");
         QTest::addColumn<int>("rate");
-        QTest::newRow("Kelvara") << true << QStringList{"+++",        "ATBD4\r",   "ATPL4\r", "ATCHC\r", "ATEE0\r",
-                                                        "ATDLFFFF\r", "ATGT100\r", "ATWR\r",  "ATCN\r",  "+++"}
+        QTest::newRow("Kelvara") << true
+                                 << QStringList{"+++", "ATBD4\r", "ATPL4\r", "ATCHC\r", "ATEE0\r", "ATDLFFFF\r",
+                                                "ATGT100\r", "ATWR\r", "ATCN\r", "+++"}
                                  << "Write Kelvara" << 19200;
-        QTest::newRow("Factory") << false << QStringList{"+++", "ATRE\r", "ATWR\r", "ATCN\r", "+++"} << "Factory Reset"
-                                 << 9600;
+        QTest::newRow("Factory") << false << QStringList{"+++", "ATRE\r", "ATWR\r", "ATCN\r", "+++"}
+                                 << "Factory Reset" << 9600;
     }
+    // clang-format on
     void presets()
     {
         QFETCH(bool, kelvara);
@@ -1090,23 +1067,24 @@ private slots:
     // The modem keeps what it accepted of a refused write in its working
     // memory, where the next ATWR would store it: the next Save, of
     // something else, sets the accepted setting back before it stores.
+    // clang-format off
     void nextSaveSetsBackWhatARefusedWriteLeft_data()
     {
         QTest::addColumn<QString>("refused");
-        QTest::addColumn<QList<int>>("first"); // power, channel, baud positions; -1 = untouched
+        QTest::addColumn<QList<int>>("first");  // power, channel, baud positions; -1 = untouched
         QTest::addColumn<QList<int>>("second");
-        QTest::addColumn<QStringList>("sent"); // by the second Save
+        QTest::addColumn<QStringList>("sent");  // by the second Save
         QTest::addColumn<QString>("param");
-        QTest::addColumn<QString>("held"); // stored afterwards
+        QTest::addColumn<QString>("held");      // stored afterwards
         QTest::newRow("power accepted, baud refused")
             << "BD" << QList<int>{1, -1, 0} << QList<int>{4, 1, 1}
-            << QStringList{"+++", "ATPL4\r", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"} << "PL"
-            << "4";
+            << QStringList{"+++", "ATPL4\r", "ATCHD\r", "ATKY" + kKey + "BEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"}
+            << "PL" << "4";
         QTest::newRow("channel accepted, key refused")
             << "KY" << QList<int>{-1, 1, -1} << QList<int>{2, 0, -1}
-            << QStringList{"+++", "ATPL2\r", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"} << "CH"
-            << "C";
+            << QStringList{"+++", "ATPL2\r", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"} << "CH" << "C";
     }
+    // clang-format on
     void nextSaveSetsBackWhatARefusedWriteLeft()
     {
         QFETCH(QString, refused);
@@ -1139,16 +1117,17 @@ private slots:
         QCOMPARE(f.view.errors.size(), 1);
     }
 
+    // clang-format off
     void keyFileProblemsRefuseTheWriteBeforeAnythingIsSent_data()
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("no file") << QString() << "missing";
-        QTest::newRow("prefix too short") << "[NetworkKey]\r\nPrefix=0123\r\nD=1234\r\n"
-                                          << "prefix";
+        QTest::newRow("prefix too short") << "[NetworkKey]\r\nPrefix=0123\r\nD=1234\r\n" << "prefix";
         QTest::newRow("channel missing") << "[NetworkKey]\r\nPrefix=" + QString(28, '0') + "\r\nE=1234\r\n"
                                          << "channel key";
     }
+    // clang-format on
     void keyFileProblemsRefuseTheWriteBeforeAnythingIsSent()
     {
         QFETCH(QString, content);

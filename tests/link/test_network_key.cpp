@@ -18,6 +18,7 @@ using Status = NetworkKeyLookup::Status;
 class TestNetworkKey : public QObject {
     Q_OBJECT
 private slots:
+    // clang-format off
     void lookup_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -25,20 +26,22 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("key");
         const QByteArray prefix = "00112233445566778899aabbccdd";
-        QTest::newRow("upper-cased") << "[NetworkKey]\r\nPrefix=" + prefix + "\r\n10=ab0f\r\n"
-                                     << "10" << int(Status::Ok) << "00112233445566778899AABBCCDDAB0F";
+        QTest::newRow("upper-cased")
+            << "[NetworkKey]\r\nPrefix=" + prefix + "\r\n10=ab0f\r\n" << "10" << int(Status::Ok)
+            << "00112233445566778899AABBCCDDAB0F";
         QTest::newRow("names ignore case and spaces around values")
-            << "[networkkey]\r\nprefix = " + prefix + " \r\nd= 0001\r\n"
-            << "D" << int(Status::Ok) << "00112233445566778899AABBCCDD0001";
-        QTest::newRow("other section only") << "[Other]\r\nPrefix=" + prefix + "\r\nD=0001\r\n"
-                                            << "D" << int(Status::BadPrefix) << "";
-        QTest::newRow("prefix of 32 digits") << "[NetworkKey]\r\nPrefix=" + prefix + "0000\r\nD=0001\r\n"
-                                             << "D" << int(Status::BadPrefix) << "";
-        QTest::newRow("suffix with a sign") << "[NetworkKey]\r\nPrefix=" + prefix + "\r\nD=-001\r\n"
-                                            << "D" << int(Status::BadChannelKey) << "";
-        QTest::newRow("empty suffix") << "[NetworkKey]\r\nPrefix=" + prefix + "\r\nD=\r\n"
-                                      << "D" << int(Status::BadChannelKey) << "";
+            << "[networkkey]\r\nprefix = " + prefix + " \r\nd= 0001\r\n" << "D" << int(Status::Ok)
+            << "00112233445566778899AABBCCDD0001";
+        QTest::newRow("other section only") << "[Other]\r\nPrefix=" + prefix + "\r\nD=0001\r\n" << "D"
+                                            << int(Status::BadPrefix) << "";
+        QTest::newRow("prefix of 32 digits") << "[NetworkKey]\r\nPrefix=" + prefix + "0000\r\nD=0001\r\n" << "D"
+                                             << int(Status::BadPrefix) << "";
+        QTest::newRow("suffix with a sign") << "[NetworkKey]\r\nPrefix=" + prefix + "\r\nD=-001\r\n" << "D"
+                                            << int(Status::BadChannelKey) << "";
+        QTest::newRow("empty suffix") << "[NetworkKey]\r\nPrefix=" + prefix + "\r\nD=\r\n" << "D"
+                                      << int(Status::BadChannelKey) << "";
     }
+    // clang-format on
     void lookup()
     {
         QFETCH(QByteArray, content);
@@ -113,28 +116,23 @@ private slots:
         QVERIFY(found.key.isEmpty());
     }
 
+    // clang-format off
     void refusalSaysTheCause_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << int(Status::FileMissing) << ""
-                                 << "IDS_201 <path>";
-        QTest::newRow("bad prefix") << int(Status::BadPrefix) << ""
-                                    << "IDS_202 <path>";
-        QTest::newRow("bad channel key") << int(Status::BadChannelKey) << ""
-                                         << "IDS_203 <path> 10";
-        QTest::newRow("denied") << int(Status::FileDenied) << ""
-                                << "IDS_233 <path>";
-        QTest::newRow("not a regular file") << int(Status::FileNotRegular) << ""
-                                            << "IDS_234 <path>";
-        QTest::newRow("too large") << int(Status::FileTooLarge) << ""
-                                   << "IDS_235 <path> 65536";
+        QTest::newRow("missing") << int(Status::FileMissing) << "" << "IDS_201 <path>";
+        QTest::newRow("bad prefix") << int(Status::BadPrefix) << "" << "IDS_202 <path>";
+        QTest::newRow("bad channel key") << int(Status::BadChannelKey) << "" << "IDS_203 <path> 10";
+        QTest::newRow("denied") << int(Status::FileDenied) << "" << "IDS_233 <path>";
+        QTest::newRow("not a regular file") << int(Status::FileNotRegular) << "" << "IDS_234 <path>";
+        QTest::newRow("too large") << int(Status::FileTooLarge) << "" << "IDS_235 <path> 65536";
         QTest::newRow("other error") << int(Status::FileUnreadable) << "Input/output error"
                                      << "IDS_236 <path> Input/output error";
-        QTest::newRow("ok") << int(Status::Ok) << ""
-                            << "";
+        QTest::newRow("ok") << int(Status::Ok) << "" << "";
     }
+    // clang-format on
 
     void refusalSaysTheCause()
     {

@@ -81,6 +81,7 @@ struct QtSerialPortFixture {
 class TestPortOpenFailure : public QObject {
     Q_OBJECT
 private slots:
+    // clang-format off
     void classify_data()
     {
         QTest::addColumn<QSerialPort::SerialPortError>("error");
@@ -93,8 +94,8 @@ private slots:
             << QSerialPort::PermissionError << access(true, false, "uucp") << Reason::PermissionDenied << "uucp";
         QTest::newRow("refused although open to us: held by another program")
             << QSerialPort::PermissionError << access(true, true) << Reason::InUse << "";
-        QTest::newRow("refused and gone meanwhile")
-            << QSerialPort::PermissionError << access(false, false) << Reason::DeviceMissing << "";
+        QTest::newRow("refused and gone meanwhile") << QSerialPort::PermissionError << access(false, false)
+                                                    << Reason::DeviceMissing << "";
         QTest::newRow("refused where nothing is known (Windows): held")
             << QSerialPort::PermissionError << link::platform::DeviceAccess{} << Reason::InUse << "";
         QTest::newRow("other error on a device that is there")
@@ -102,6 +103,7 @@ private slots:
         QTest::newRow("resource error on a device that went away")
             << QSerialPort::ResourceError << access(false, false) << Reason::DeviceMissing << "";
     }
+    // clang-format on
     void classify()
     {
         QFETCH(QSerialPort::SerialPortError, error);

@@ -86,18 +86,17 @@ private slots:
         QVERIFY(f.view.errors.isEmpty() && f.view.infos.isEmpty());
     }
 
+    // clang-format off
     void openPortThatGoesIsLostOnce_data()
     {
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("device pulled") << 7 << "pull"
-                                       << "gone %1";
-        QTest::newRow("link removed") << 49 << "unlink"
-                                      << "remapped COM49 from %1";
-        QTest::newRow("link moved elsewhere") << 7 << "relink"
-                                              << "remapped COM7 from %1";
+        QTest::newRow("device pulled") << 7 << "pull" << "gone %1";
+        QTest::newRow("link removed") << 49 << "unlink" << "remapped COM49 from %1";
+        QTest::newRow("link moved elsewhere") << 7 << "relink" << "remapped COM7 from %1";
     }
+    // clang-format on
     void openPortThatGoesIsLostOnce()
     {
         QFETCH(int, port);

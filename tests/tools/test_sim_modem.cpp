@@ -190,6 +190,7 @@ void TestSimModem::guardTimeFollowsGt()
     QCOMPARE(m.output(), "OK\r"s);
 }
 
+// clang-format off
 void TestSimModem::commands_data()
 {
     QTest::addColumn<std::string>("input");
@@ -199,8 +200,8 @@ void TestSimModem::commands_data()
                                     << std::string("3\rC\r4\r0\r0\r3E8\r64\r");
     QTest::newRow("bare AT") << std::string("AT\r") << std::string("OK\r");
     QTest::newRow("set then query") << std::string("ATCH11\rATCH\r") << std::string("OK\r11\r");
-    QTest::newRow("lower case and spaces")
-        << std::string("atch 1a\rAt Pl 2\rat ch\rATPL\r") << std::string("ERROR\rOK\rC\r2\r");
+    QTest::newRow("lower case and spaces") << std::string("atch 1a\rAt Pl 2\rat ch\rATPL\r")
+                                           << std::string("ERROR\rOK\rC\r2\r");
     QTest::newRow("value in lower-case hex") << std::string("atdl ff\rATDL\r") << std::string("OK\rFF\r");
     QTest::newRow("leading zeros") << std::string("ATDL00FF\rATDL\r") << std::string("OK\rFF\r");
     QTest::newRow("spaces inside the value") << std::string("ATDL 12 34\rATDL\r") << std::string("OK\r1234\r");
@@ -214,18 +215,16 @@ void TestSimModem::commands_data()
     QTest::newRow("not hexadecimal") << std::string("ATCHG\rATDL-1\rATDL1.0\r") << std::string("ERROR\rERROR\rERROR\r");
     QTest::newRow("too large for any register") << std::string("ATDL100000000\r") << std::string("ERROR\r");
     QTest::newRow("unknown command") << std::string("ATXX\rATID\r") << std::string("ERROR\rERROR\r");
-    QTest::newRow("not a command") << std::string("BD3\rATB\r\r\nATBD\r")
-                                   << std::string("ERROR\rERROR\rERROR\rERROR\r");
+    QTest::newRow("not a command") << std::string("BD3\rATB\r\r\nATBD\r") << std::string("ERROR\rERROR\rERROR\rERROR\r");
     QTest::newRow("overlong line") << std::string("ATDL") + std::string(100, '0') + "1\r" << std::string("ERROR\r");
     QTest::newRow("key of 32 digits") << std::string("ATKY0123456789abcdef0123456789ABCDEF\r") << std::string("OK\r");
     QTest::newRow("shorter key") << std::string("ATKY1\r") << std::string("OK\r");
-    QTest::newRow("key of 33 digits") << std::string("ATKY0123456789ABCDEF0123456789ABCDEF0\r")
-                                      << std::string("ERROR\r");
+    QTest::newRow("key of 33 digits") << std::string("ATKY0123456789ABCDEF0123456789ABCDEF0\r") << std::string("ERROR\r");
     QTest::newRow("key not hexadecimal") << std::string("ATKYXYZ\r") << std::string("ERROR\r");
     QTest::newRow("key query reveals nothing") << std::string("ATKY1234\rATKY\r") << std::string("OK\rOK\r");
-    QTest::newRow("actions take no value")
-        << std::string("ATWR1\rATRE1\rATCN1\r") << std::string("ERROR\rERROR\rERROR\r");
+    QTest::newRow("actions take no value") << std::string("ATWR1\rATRE1\rATCN1\r") << std::string("ERROR\rERROR\rERROR\r");
 }
+// clang-format on
 
 void TestSimModem::commands()
 {
@@ -355,6 +354,7 @@ void TestSimModem::faults()
     QCOMPARE(handledTexts(m.modem), (std::vector<std::string>{"ATCH11", "atch", "ATPL2", "ATWR", "ATBD"}));
 }
 
+// clang-format off
 void TestSimModem::recordableText_data()
 {
     QTest::addColumn<std::string>("raw");
@@ -363,12 +363,12 @@ void TestSimModem::recordableText_data()
     QTest::newRow("plain command") << std::string("ATCH11") << std::string("ATCH11");
     QTest::newRow("key of 32 digits") << std::string("ATKY0123456789ABCDEF0123456789ABCDEF")
                                       << std::string("ATKY<32 hex digits hidden>");
-    QTest::newRow("key with spaces, lower case")
-        << std::string("at ky 12 3f") << std::string("at ky<4 hex digits hidden>");
+    QTest::newRow("key with spaces, lower case") << std::string("at ky 12 3f") << std::string("at ky<4 hex digits hidden>");
     QTest::newRow("key that is not hex") << std::string("ATKY12G4") << std::string("ATKY<4 characters hidden>");
     QTest::newRow("key query") << std::string("ATKY") << std::string("ATKY");
     QTest::newRow("control and high bytes") << std::string("\nAT\\CH\xE9") << std::string("\\x0AAT\\x5CCH\\xE9");
 }
+// clang-format on
 
 void TestSimModem::recordableText()
 {
@@ -435,43 +435,30 @@ void TestSimModem::lateAnswers()
 }
 
 // Script steps as in guardTime; "\r" is a CR. The guard time is 1000 ms.
+// clang-format off
 void TestSimModem::airRecord_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<std::string>("air");
     QTest::addColumn<int>("garbled");
 
-    QTest::newRow("data in transparent mode") << "w10 shello\r w5 sATCN\r"
-                                              << "hello\rATCN\r"s << 0;
-    QTest::newRow("valid escape sequence") << "w1000 s+++ w1000"
-                                           << ""s << 0;
-    QTest::newRow("commands in command mode") << "w1000 s+++ w1000 sATCH11\r sATKY12\r sATWR\r"
-                                              << ""s << 0;
-    QTest::newRow("after ATCN data again") << "w1000 s+++ w1000 sATCN\r w1 sATCH\r"
-                                           << "ATCH\r"s << 0;
-    QTest::newRow("+++ right after power-up") << "s+++ w1000"
-                                              << "+++"s << 0;
-    QTest::newRow("+++ right behind data") << "w1000 sx+++ w1000"
-                                           << "x+++"s << 0;
-    QTest::newRow("byte within the guard time after") << "w1000 s+++ w500 sATCN\r w1000"
-                                                      << "+++ATCN\r"s << 0;
-    QTest::newRow("four plusses") << "w1000 s++++ w1000"
-                                  << "++++"s << 0;
-    QTest::newRow("plusses spread beyond the guard time") << "w1000 s+ w600 s+ w600 s+ w1000"
-                                                          << "+++"s << 0;
-    QTest::newRow("a sequence left unfinished") << "w1000 s++ w1000"
-                                                << "++"s << 0;
-    QTest::newRow("a lone plus, then a valid +++") << "w1000 s+ w1000 s+++ w1000"
-                                                   << "+"s << 0;
-    QTest::newRow("wrong rate in transparent mode") << "w1000 x+++ w1000 xATCN\r"
-                                                    << ""s << 8;
-    QTest::newRow("wrong rate breaks the guard time") << "w1000 s+++ w500 xz w1000"
-                                                      << "+++"s << 1;
-    QTest::newRow("wrong rate in command mode") << "w1000 s+++ w1000 xATCH\r"
-                                                << ""s << 0;
-    QTest::newRow("command mode timed out") << "w1000 s+++ w11000 sATCH\r"
-                                            << "ATCH\r"s << 0;
+    QTest::newRow("data in transparent mode") << "w10 shello\r w5 sATCN\r" << "hello\rATCN\r"s << 0;
+    QTest::newRow("valid escape sequence") << "w1000 s+++ w1000" << ""s << 0;
+    QTest::newRow("commands in command mode") << "w1000 s+++ w1000 sATCH11\r sATKY12\r sATWR\r" << ""s << 0;
+    QTest::newRow("after ATCN data again") << "w1000 s+++ w1000 sATCN\r w1 sATCH\r" << "ATCH\r"s << 0;
+    QTest::newRow("+++ right after power-up") << "s+++ w1000" << "+++"s << 0;
+    QTest::newRow("+++ right behind data") << "w1000 sx+++ w1000" << "x+++"s << 0;
+    QTest::newRow("byte within the guard time after") << "w1000 s+++ w500 sATCN\r w1000" << "+++ATCN\r"s << 0;
+    QTest::newRow("four plusses") << "w1000 s++++ w1000" << "++++"s << 0;
+    QTest::newRow("plusses spread beyond the guard time") << "w1000 s+ w600 s+ w600 s+ w1000" << "+++"s << 0;
+    QTest::newRow("a sequence left unfinished") << "w1000 s++ w1000" << "++"s << 0;
+    QTest::newRow("a lone plus, then a valid +++") << "w1000 s+ w1000 s+++ w1000" << "+"s << 0;
+    QTest::newRow("wrong rate in transparent mode") << "w1000 x+++ w1000 xATCN\r" << ""s << 8;
+    QTest::newRow("wrong rate breaks the guard time") << "w1000 s+++ w500 xz w1000" << "+++"s << 1;
+    QTest::newRow("wrong rate in command mode") << "w1000 s+++ w1000 xATCH\r" << ""s << 0;
+    QTest::newRow("command mode timed out") << "w1000 s+++ w11000 sATCH\r" << "ATCH\r"s << 0;
 }
+// clang-format on
 
 void TestSimModem::airRecord()
 {
@@ -525,6 +512,7 @@ void TestSimModem::airPackets()
 }
 
 // The air record's text, packet after packet.
+// clang-format off
 void TestSimModem::airText_data()
 {
     QTest::addColumn<QByteArrayList>("packets");
@@ -534,17 +522,14 @@ void TestSimModem::airText_data()
     QTest::newRow("backslash and high byte") << QByteArrayList{"a\\b\xE9"} << std::string("a\\x5Cb\\xE9");
     QTest::newRow("key command") << QByteArrayList{"ATKY0123456789ABCDEF0123456789ABCDEF\rATCN\r"}
                                  << std::string("ATKY<32 hex digits hidden>\\x0DATCN\\x0D");
-    QTest::newRow("lower case and spaces")
-        << QByteArrayList{"at ky 12 3f\r"} << std::string("at ky<4 hex digits hidden>\\x0D");
-    QTest::newRow("behind a failed +++") << QByteArrayList{"+++ATKY1234\r"}
-                                         << std::string("+++ATKY<4 hex digits hidden>\\x0D");
-    QTest::newRow("across packets") << QByteArrayList{"ATK", "Y0123", "4567\rAT"}
-                                    << std::string("ATKY<4 hex digits hidden><4 hex digits hidden>\\x0DAT");
+    QTest::newRow("lower case and spaces") << QByteArrayList{"at ky 12 3f\r"} << std::string("at ky<4 hex digits hidden>\\x0D");
+    QTest::newRow("behind a failed +++") << QByteArrayList{"+++ATKY1234\r"} << std::string("+++ATKY<4 hex digits hidden>\\x0D");
+    QTest::newRow("across packets") << QByteArrayList{"ATK", "Y0123", "4567\rAT"} << std::string("ATKY<4 hex digits hidden><4 hex digits hidden>\\x0DAT");
     QTest::newRow("not hexadecimal") << QByteArrayList{"ATKYsecret\r"} << std::string("ATKY<6 characters hidden>\\x0D");
     QTest::newRow("key query") << QByteArrayList{"ATKY\rATKYX"} << std::string("ATKY\\x0DATKY<1 characters hidden>");
-    QTest::newRow("a CR ends the key") << QByteArrayList{"ATKY12\r12"}
-                                       << std::string("ATKY<2 hex digits hidden>\\x0D12");
+    QTest::newRow("a CR ends the key") << QByteArrayList{"ATKY12\r12"} << std::string("ATKY<2 hex digits hidden>\\x0D12");
 }
+// clang-format on
 
 void TestSimModem::airText()
 {

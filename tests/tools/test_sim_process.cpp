@@ -167,18 +167,17 @@ void TestSimProcess::portLinkConflicts()
     QCOMPARE(QFileInfo(path("ports/com4")).symLinkTarget(), fifth.device());
 }
 
+// clang-format off
 void TestSimProcess::defaultFolders_data()
 {
     QTest::addColumn<QString>("xdgDataHome");
     QTest::addColumn<QString>("dataFolder"); // below the test folder
 
-    QTest::newRow("XDG_DATA_HOME") << "xdg"
-                                   << "xdg/Hollin/Tarnfield/";
-    QTest::newRow("relative XDG_DATA_HOME falls back to HOME") << "relative"
-                                                               << "home/.local/share/Hollin/Tarnfield/";
-    QTest::newRow("no XDG_DATA_HOME") << ""
-                                      << "home/.local/share/Hollin/Tarnfield/";
+    QTest::newRow("XDG_DATA_HOME") << "xdg" << "xdg/Hollin/Tarnfield/";
+    QTest::newRow("relative XDG_DATA_HOME falls back to HOME") << "relative" << "home/.local/share/Hollin/Tarnfield/";
+    QTest::newRow("no XDG_DATA_HOME") << "" << "home/.local/share/Hollin/Tarnfield/";
 }
+// clang-format on
 
 void TestSimProcess::defaultFolders()
 {

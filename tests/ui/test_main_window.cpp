@@ -143,15 +143,19 @@ private slots:
     // The tab key goes round the controls in view: in the narrow window the
     // trace and the erase button are beyond its edge, and the focus never goes
     // where it cannot be seen.
+    // clang-format off
     void tabOrder_data()
     {
         QTest::addColumn<bool>("wide");
         QTest::addColumn<QStringList>("chain");
-        QTest::newRow("narrow") << false << QStringList{"COMPorts", "BaudRates",     "PowerLevels",
-                                                        "Channels", "TraceCheckbox", "COMPorts"};
-        QTest::newRow("wide") << true << QStringList{"COMPorts",  "BaudRates",     "PowerLevels", "Channels",
-                                                     "TraceMemo", "TraceCheckbox", "ClearButton", "COMPorts"};
+        QTest::newRow("narrow") << false
+                                << QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceCheckbox",
+                                               "COMPorts"};
+        QTest::newRow("wide") << true
+                              << QStringList{"COMPorts", "BaudRates", "PowerLevels", "Channels", "TraceMemo",
+                                             "TraceCheckbox", "ClearButton", "COMPorts"};
     }
+    // clang-format on
     void tabOrder()
     {
         QFETCH(bool, wide);
@@ -375,16 +379,17 @@ private slots:
 
     // The lines of a batch (one delivery from the modem) enter in one edit
     // when it ends, exactly as the same lines one by one would.
+    // clang-format off
     void batchedLinesReadAsSingleOnes_data()
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("after the empty line")
-            << "\n"
-            << QStringList{"Enter AT mode\r", "OK", "one\r\ntwo", "", "a\rb\nc", "end\r\n", "x"};
+            << "\n" << QStringList{"Enter AT mode\r", "OK", "one\r\ntwo", "", "a\rb\nc", "end\r\n", "x"};
         QTest::newRow("after typed text without a line break") << "note" << QStringList{"A", "", "B\r\n", "C"};
         QTest::newRow("into an empty trace") << "" << QStringList{"", "", "Read parameters.."};
     }
+    // clang-format on
     void batchedLinesReadAsSingleOnes()
     {
         QFETCH(QString, start);

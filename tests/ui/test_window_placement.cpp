@@ -11,6 +11,7 @@ using vandrel::ui::openingFrame;
 class TestWindowPlacement : public QObject {
     Q_OBJECT
 private slots:
+    // clang-format off
     void openingFrame_data()
     {
         QTest::addColumn<QSize>("whole");
@@ -32,13 +33,15 @@ private slots:
         QTest::newRow("screen left of and above the first one")
             << narrow << QRect(-1280, -1024, 1280, 1024) << QRect(-1280, -1024, 1280, 1000)
             << QRect(-825, -797, 370, 570);
-        QTest::newRow("wider than the free area: as wide") << QSize(1188 + 32, 1078 + 62) << QRect(0, 0, 1280, 1024)
-                                                           << QRect(0, 0, 1200, 1024) << QRect(0, 0, 1200, 1024);
+        QTest::newRow("wider than the free area: as wide")
+            << QSize(1188 + 32, 1078 + 62) << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1200, 1024)
+            << QRect(0, 0, 1200, 1024);
         QTest::newRow("no free area told: the screen counts")
             << narrow << QRect(0, 0, 800, 600) << QRect() << QRect(215, 15, 370, 570);
         QTest::newRow("a screen without size: left as it is")
             << narrow << QRect(0, 0, 0, 0) << QRect() << QRect(QPoint(0, 0), narrow);
     }
+    // clang-format on
     void openingFrame()
     {
         QFETCH(QSize, whole);

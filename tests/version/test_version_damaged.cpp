@@ -50,6 +50,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
+    // clang-format off
     void damagedPe_data()
     {
         QTest::addColumn<QVariant>("damage");
@@ -57,15 +58,10 @@ private slots:
         const PeImage pe = BuildPe32(ResourceOf(ProgramDescription()));
         const std::size_t block = pe.versionBlock;
         const auto cutAt = [](std::size_t size) { return Damage([size](Bytes& b) { b.resize(size); }); };
-        const auto put32 = [](std::size_t at, std::uint32_t v) {
-            return Damage([at, v](Bytes& b) { PutLe32(b, at, v); });
-        };
-        const auto put16 = [](std::size_t at, std::uint16_t v) {
-            return Damage([at, v](Bytes& b) { PutLe16(b, at, v); });
-        };
+        const auto put32 = [](std::size_t at, std::uint32_t v) { return Damage([at, v](Bytes& b) { PutLe32(b, at, v); }); };
+        const auto put16 = [](std::size_t at, std::uint16_t v) { return Damage([at, v](Bytes& b) { PutLe16(b, at, v); }); };
 
-        addDamage(
-            "intact", [](Bytes&) {}, "7.0.7.4");
+        addDamage("intact", [](Bytes&) {}, "7.0.7.4");
         addDamage("empty file", cutAt(0), kBadFormat);
         addDamage("cut in DOS header", cutAt(40), kBadFormat);
         addDamage("cut in COFF header", cutAt(pe.coffHeader + 10), kBadFormat);
@@ -102,6 +98,7 @@ private slots:
         // be searched, the file as such is sound.
         addDamage("string overruns its table", put16(block + 92 + 36 + 24, 0xF000), kNotFound);
     }
+    // clang-format on
 
     void damagedPe()
     {
@@ -112,6 +109,7 @@ private slots:
         QCOMPARE(QString::fromStdString(fileVersionOf(bytes)), expected);
     }
 
+    // clang-format off
     void damagedElf_data()
     {
         QTest::addColumn<bool>("is64");
@@ -130,42 +128,35 @@ private slots:
             const auto putWord = [is64](std::size_t at, std::uint64_t v) {
                 return Damage([=](Bytes& b) { is64 ? PutLe64(b, at, v) : PutLe32(b, at, std::uint32_t(v)); });
             };
-            const auto put16 = [](std::size_t at, std::uint16_t v) {
-                return Damage([=](Bytes& b) { PutLe16(b, at, v); });
-            };
+            const auto put16 = [](std::size_t at, std::uint16_t v) { return Damage([=](Bytes& b) { PutLe16(b, at, v); }); };
             const auto cutAt = [](std::size_t size) { return Damage([size](Bytes& b) { b.resize(size); }); };
             const auto row = [&](const char* name, const Damage& damage, const std::string& expected) {
                 QTest::addRow("%s %s", is64 ? "ELF64" : "ELF32", name)
                     << is64 << QVariant::fromValue(damage) << QString::fromStdString(expected);
             };
-            row(
-                "intact", [](Bytes&) {}, "7.0.7.4");
+            row("intact", [](Bytes&) {}, "7.0.7.4");
             row("cut in ident", cutAt(6), kBadFormat);
             row("cut in header", cutAt(is64 ? 60 : 48), kBadFormat);
             row("cut in names", cutAt(elf.names + 5), kBadFormat);
             row("cut in the block", cutAt(elf.data + 50), kBadFormat);
             row("cut in section table", cutAt(versionHeader + 4), kBadFormat);
-            row(
-                "big endian", [](Bytes& b) { b[5] = std::byte{2}; }, kBadFormat);
-            row(
-                "unknown class", [](Bytes& b) { b[4] = std::byte{9}; }, kBadFormat);
+            row("big endian", [](Bytes& b) { b[5] = std::byte{2}; }, kBadFormat);
+            row("unknown class", [](Bytes& b) { b[4] = std::byte{9}; }, kBadFormat);
             row("no section headers", putWord(shoff, 0), kNoResource);
             row("section table past the end", putWord(shoff, 0xFFFFFFFFFFFFFFF0ull), kBadFormat);
             row("entries too small", put16(shentsize, 8), kBadFormat);
             row("name table index out of range", put16(shstrndx, 7), kBadFormat);
             row("65535 sections", put16(shnum, 0xFFFE), kBadFormat);
             row("extended count of zero", put16(shnum, 0), kBadFormat);
-            row(
-                "name outside the name table", [=](Bytes& b) { PutLe32(b, versionHeader, 0x7FFFFFFF); }, kNoResource);
+            row("name outside the name table", [=](Bytes& b) { PutLe32(b, versionHeader, 0x7FFFFFFF); }, kNoResource);
             row("data past the end", putWord(versionHeader + offsetField, 0x7FFFFFFF), kBadFormat);
             row("data size wraps", putWord(versionHeader + sizeField, is64 ? ~0ull : 0xFFFFFFFFu), kBadFormat);
-            row(
-                "data without bytes", [=](Bytes& b) { PutLe32(b, versionHeader + 4, 8); }, kBadFormat);
+            row("data without bytes", [=](Bytes& b) { PutLe32(b, versionHeader + 4, 8); }, kBadFormat);
             row("empty section", putWord(versionHeader + sizeField, 0), kBadFormat);
-            row(
-                "names without bytes", [=](Bytes& b) { PutLe32(b, elf.sectionTable + entry + 4, 8); }, kBadFormat);
+            row("names without bytes", [=](Bytes& b) { PutLe32(b, elf.sectionTable + entry + 4, 8); }, kBadFormat);
         }
     }
+    // clang-format on
 
     void damagedElf()
     {

@@ -234,25 +234,23 @@ private slots:
         QCOMPARE(reader.VerFileLangID(), 0x0809u);
     }
 
+    // clang-format off
     void namesOfLanguageAndCodePage_data()
     {
         QTest::addColumn<uint>("language");
         QTest::addColumn<uint>("codePage");
         QTest::addColumn<QString>("languageName");
         QTest::addColumn<QString>("codePageName");
-        QTest::newRow("en-US 437") << 0x0409u << 437u << "English (United States)"
-                                   << "437   (OEM - United States)";
-        QTest::newRow("de-DE UTF-8") << 0x0407u << 65001u << "German (Germany)"
-                                     << "65001 (UTF-8)";
+        QTest::newRow("en-US 437") << 0x0409u << 437u << "English (United States)" << "437   (OEM - United States)";
+        QTest::newRow("de-DE UTF-8") << 0x0407u << 65001u << "German (Germany)" << "65001 (UTF-8)";
         QTest::newRow("es-ES 1252") << 0x0C0Au << 1252u << "Spanish (Spain, International Sort)"
                                     << "1252  (ANSI - Latin I)";
-        QTest::newRow("unknown code page") << 0x0410u << 0x1234u << "Italian (Italy)"
-                                           << "Unicode";
+        QTest::newRow("unknown code page") << 0x0410u << 0x1234u << "Italian (Italy)" << "Unicode";
         QTest::newRow("unknown language") << 0x7C7Cu << 1251u << "Unknown language (0x7C7C)"
                                           << "1251  (ANSI - Cyrillic)";
-        QTest::newRow("neutral") << 0x0000u << 1200u << "Language Neutral"
-                                 << "Unicode";
+        QTest::newRow("neutral") << 0x0000u << 1200u << "Language Neutral" << "Unicode";
     }
+    // clang-format on
 
     void namesOfLanguageAndCodePage()
     {
