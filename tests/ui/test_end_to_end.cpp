@@ -4,6 +4,7 @@
 
 #include "../tools/sim_client.h"
 #include "ui/main_window.h"
+#include "support/data_folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,11 +55,11 @@ class TestEndToEnd : public QObject {
     }
     std::unique_ptr<SimProcess> startSim(QStringList args)
     {
-        args << "--com"
-             << "1"
-             << "--guard-ms" << QString::number(kGuardMs) << "--state" << data + "modem.ini"
-             << "--record" << data + "received.txt"
-             << "--air" << data + "air.txt";
+        args += {"--com",      "1",
+                 "--guard-ms", QString::number(kGuardMs),
+                 "--state",    data + "modem.ini",
+                 "--record",   data + "received.txt",
+                 "--air",      data + "air.txt"};
         auto sim = std::make_unique<SimProcess>(args, simEnvironment());
         // Like the module, it takes "+++" only after the guard time of
         // silence since it was switched on.
@@ -122,11 +123,7 @@ class TestEndToEnd : public QObject {
 private slots:
     void init()
     {
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        qputenv("LC_ALL", "en_GB.UTF-8");
-        data = home.path() + "/Hollin/Tarnfield/";
-        QDir(data).removeRecursively();
-        QDir().mkpath(data);
+        data = vandrel::test::freshDataFolder(home.path());
         errors.clear();
     }
     void cleanup()
@@ -441,15 +438,15 @@ void TestEndToEnd::refusalThenSaveAgain()
 
 // A modem that goes quiet in the middle of a read or a write: the time-out
 // message names the command, and the port is still there for the next one.
+// clang-format off
 void TestEndToEnd::silentModem_data()
 {
     QTest::addColumn<QString>("silentOn");
     QTest::addColumn<QString>("message");
-    QTest::newRow("mid-read") << "PL"
-                              << "The modem did not answer ATPL in time";
-    QTest::newRow("mid-write") << "KY"
-                               << "The modem did not answer ATKY in time";
+    QTest::newRow("mid-read") << "PL" << "The modem did not answer ATPL in time";
+    QTest::newRow("mid-write") << "KY" << "The modem did not answer ATKY in time";
 }
+// clang-format on
 
 void TestEndToEnd::silentModem()
 {

@@ -4,6 +4,7 @@
 // one lost-port message.
 
 #include "link/port_map.h"
+#include "support/data_folder.h"
 #include "support/pseudo_terminal.h"
 #include "ui/main_window.h"
 
@@ -61,10 +62,7 @@ class TestPortList : public QObject {
 private slots:
     void init()
     {
-        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-        qputenv("LC_ALL", "en_GB.UTF-8");
-        data = home.path() + "/Hollin/Tarnfield/";
-        QDir(data).removeRecursively();
+        data = vandrel::test::freshDataFolder(home.path());
         QVERIFY(QDir().mkpath(data + "ports"));
         // Every COMn leads nowhere unless a test maps it.
         for (int n = 1; n <= kMaxComNumber; ++n)
