@@ -61,7 +61,12 @@ std::string escapedBytes(std::string_view bytes)
 
 std::string hiddenValueMarker(std::size_t count, bool allHexDigits)
 {
-    return "<" + std::to_string(count) + (allHexDigits ? " hex digits hidden>" : " characters hidden>");
+    // Appended piece by piece: GCC 12 at -O3 takes "<" + std::string for an
+    // overlapping copy and -Werror=restrict stops the build.
+    std::string marker = "<";
+    marker += std::to_string(count);
+    marker += allHexDigits ? " hex digits hidden>" : " characters hidden>";
+    return marker;
 }
 
 std::string recordableText(std::string_view raw)
