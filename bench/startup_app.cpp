@@ -4,6 +4,7 @@
 // product.
 
 #include "idle_exit.h"
+#include "ui/application_style.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vandrel"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
+    vandrel::ui::installApplicationStyle();
 
     vandrel::ui::TfrmMain frmMain;
     frmMain.FormCreate();

@@ -1,5 +1,6 @@
 // The entry sequence: the application, its title, the one window, the loop.
 
+#include "ui/application_style.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char* argv[])
     // Ties the window to the installed desktop entry (its icon and name in
     // the desktop's task list).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.hollin.vandrel"));
+    // The platform's style, reading its pictures when they are needed.
+    vandrel::ui::installApplicationStyle();
 
     vandrel::ui::TfrmMain frmMain;
     // Start-up; the error box of a failed start-up may end the program here.

@@ -1,5 +1,6 @@
 #include "ui/toolbar_style.h"
 
+#include "ui/application_style.h"
 #include "ui/dpi.h"
 
 #include <QStyleOptionToolButton>
@@ -94,6 +95,13 @@ void ToolbarStyle::drawComplexControl(ComplexControl control, const QStyleOption
     if (button->state & State_HasFocus)
         shown.state |= State_Raised | State_MouseOver | State_KeyboardFocusChange;
     QProxyStyle::drawComplexControl(control, &shown, painter, widget);
+}
+
+QIcon ToolbarStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (isDeferredStandardIcon(standardIcon))
+        return deferredStandardIcon(baseStyle(), standardIcon, option);
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
 } // namespace vandrel::ui

@@ -14,7 +14,9 @@ namespace vandrel::ui {
 //   narrow window in the languages with long captions;
 // - no drop-down mark on the two menu items, whose captions end in ".."
 //   already: in the narrow button the mark would sit on the caption;
-// - an item with the keyboard focus drawn raised, with its focus frame.
+// - an item with the keyboard focus drawn raised, with its focus frame;
+// - the overflow button's icon read when it is first used, as the
+//   application's style gives it.
 class ToolbarStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
                      const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 };
 
 } // namespace vandrel::ui
