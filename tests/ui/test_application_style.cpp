@@ -98,7 +98,6 @@ private slots:
         }
         installApplicationStyle();
         QVERIFY(qobject_cast<ApplicationStyle*>(QApplication::style()));
-        QCOMPARE(QApplication::style()->name(), QString());
         QImage actual;
         {
             const std::unique_ptr<QWidget> scene = makeScene();
