@@ -77,27 +77,39 @@ private:
     std::shared_ptr<Source> source_;
 };
 
-// The colour of every pixel of the picture inside `margins`, when they are all
-// alike; invalid otherwise.
+// Whether every row of `area` of `image` is like its first.
+bool rowsAlike(const QImage& image, const QRect& area)
+{
+    for (int y = area.top() + 1; y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != image.pixel(x, area.top()))
+                return false;
+    return true;
+}
+
+// The colour of the picture's centre (inside `margins`) when all its pixels
+// are alike; invalid otherwise.
 QColor uniformCentre(const QImage& picture, const QMargins& margins)
 {
-    const QRect centre = picture.rect().marginsRemoved(margins);
-    if (centre.isEmpty())
-        return {};
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect centre = image.rect().marginsRemoved(margins);
+    if (centre.isEmpty() || !rowsAlike(image, centre))
+        return {};
     const QRgb first = image.pixel(centre.topLeft());
-    for (int y = centre.top(); y <= centre.bottom(); ++y)
-        for (int x = centre.left(); x <= centre.right(); ++x)
-            if (image.pixel(x, y) != first)
-                return {};
+    for (int x = centre.left(); x <= centre.right(); ++x)
+        if (image.pixel(x, centre.top()) != first)
+            return {};
     return QColor::fromRgba(first);
 }
 
 // Draws `picture` over `target` as qDrawBorderPixmap does with stretched edges
-// and equal margins in picture and target, the same fragments in the same
-// order, except that a centre of one colour is filled instead of stretched:
-// a premultiplied colour blends into each pixel exactly as the stretched
-// picture of that colour does, at a fraction of the work on the tall frames.
+// and equal margins in picture and target, with the same fragments, except
+// that the tall parts are drawn in bands of fewer than 96 device rows and the
+// centre, of one colour, is filled instead of stretched. Qt's raster engine
+// blends anything taller on worker threads that it starts for the purpose,
+// which at start-up costs more than blending these few pixels. Every pixel
+// comes out the same: a premultiplied colour blends into a pixel exactly as a
+// picture of it does, and each band of an edge is the whole edge clipped.
 void drawBorderPicture(QPainter* painter, const QRect& target, const QMargins& margins, const QPixmap& picture,
                        const QColor& centre)
 {
@@ -113,46 +125,61 @@ void drawBorderPicture(QPainter* painter, const QRect& target, const QMargins& m
     const int centreRight = target.right() - margins.right() + 1;
     const int centreBottom = target.bottom() - margins.bottom() + 1;
     const int centreWidth = centreRight - centreLeft;
-    const int centreHeight = centreBottom - centreTop;
     const qreal xs[4] = {qreal(target.left()), qreal(centreLeft), qreal(centreRight),
                          qreal(target.left() + target.width())};
     const qreal ys[4] = {qreal(target.top()), qreal(centreTop), qreal(centreBottom),
                          qreal(target.top() + target.height())};
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const int band = qMax(1, int(80 / qMax(scale, 1.0)));
 
-    QVarLengthArray<QPainter::PixmapFragment, 8> fragments;
-    const auto add = [&](int column, int row, int sourceLeft, int sourceTop, int width, int height) {
+    QVarLengthArray<QPainter::PixmapFragment, 16> fragments;
+    const auto add = [&](int column, qreal top, qreal bottom, int sourceLeft, int sourceTop, int width, int height) {
         QPainter::PixmapFragment fragment;
         fragment.opacity = 1.0;
         fragment.rotation = 0.0;
         fragment.x = 0.5 * (xs[column + 1] + xs[column]);
-        fragment.y = 0.5 * (ys[row + 1] + ys[row]);
+        fragment.y = 0.5 * (bottom + top);
         fragment.sourceLeft = sourceLeft;
         fragment.sourceTop = sourceTop;
         fragment.width = width;
         fragment.height = height;
         fragment.scaleX = (xs[column + 1] - xs[column]) / fragment.width;
-        fragment.scaleY = (ys[row + 1] - ys[row]) / fragment.height;
+        fragment.scaleY = (bottom - top) / fragment.height;
         fragments.append(fragment);
     };
     // Corners, then the top and bottom edges, then the left and right ones.
-    add(0, 0, source.left(), source.top(), margins.left(), margins.top());
-    add(2, 0, sourceCentreRight, source.top(), margins.right(), margins.top());
-    add(0, 2, source.left(), sourceCentreBottom, margins.left(), margins.bottom());
-    add(2, 2, sourceCentreRight, sourceCentreBottom, margins.right(), margins.bottom());
+    add(0, ys[0], ys[1], source.left(), source.top(), margins.left(), margins.top());
+    add(2, ys[0], ys[1], sourceCentreRight, source.top(), margins.right(), margins.top());
+    add(0, ys[2], ys[3], source.left(), sourceCentreBottom, margins.left(), margins.bottom());
+    add(2, ys[2], ys[3], sourceCentreRight, sourceCentreBottom, margins.right(), margins.bottom());
     if (centreWidth > 0) {
-        add(1, 0, sourceCentreLeft, source.top(), sourceCentreWidth, margins.top());
-        add(1, 2, sourceCentreLeft, sourceCentreBottom, sourceCentreWidth, margins.bottom());
+        add(1, ys[0], ys[1], sourceCentreLeft, source.top(), sourceCentreWidth, margins.top());
+        add(1, ys[2], ys[3], sourceCentreLeft, sourceCentreBottom, sourceCentreWidth, margins.bottom());
     }
-    if (centreHeight > 0) {
-        add(0, 1, source.left(), sourceCentreTop, margins.left(), sourceCentreHeight);
-        add(2, 1, sourceCentreRight, sourceCentreTop, margins.right(), sourceCentreHeight);
+    const int firstEdge = int(fragments.size());
+    if (centreBottom > centreTop) {
+        add(0, ys[1], ys[2], source.left(), sourceCentreTop, margins.left(), sourceCentreHeight);
+        add(2, ys[1], ys[2], sourceCentreRight, sourceCentreTop, margins.right(), sourceCentreHeight);
     }
     const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
     if (antialiased && painter->combinedTransform().type() != QTransform::TxNone)
         painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->drawPixmapFragments(fragments.data(), int(fragments.size()), picture);
-    if (centreWidth > 0 && centreHeight > 0)
-        painter->fillRect(QRect(centreLeft, centreTop, centreWidth, centreHeight), centre);
+    // The corners and the top and bottom edges are low; where logical rows
+    // are whole device rows, the tall edges are drawn whole once per band,
+    // clipped to it, so that each keeps the sampling of the whole edge.
+    const bool wholeRows = qFuzzyCompare(scale, qreal(qRound(scale)));
+    painter->drawPixmapFragments(fragments.data(), wholeRows ? firstEdge : int(fragments.size()), picture);
+    for (int top = centreTop; top < centreBottom; top += band) {
+        const int height = qMin(band, centreBottom - top);
+        if (wholeRows && firstEdge < fragments.size()) {
+            painter->save();
+            painter->setClipRect(QRect(target.left(), top, target.width(), height), Qt::IntersectClip);
+            painter->drawPixmapFragments(fragments.data() + firstEdge, int(fragments.size()) - firstEdge, picture);
+            painter->restore();
+        }
+        if (centreWidth > 0)
+            painter->fillRect(QRect(centreLeft, top, centreWidth, height), centre);
+    }
     painter->setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
