@@ -1,5 +1,7 @@
 #include "ui/icon_font.h"
 
+#include "ui/truetype_outlines.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIconEngine>
@@ -10,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QtGlobal>
+
+#include <memory>
 
 // A resource compiled into a static library has to be registered by name, and
 // only from the global namespace.
@@ -31,7 +35,7 @@ constexpr qreal LookupPixelSize = 24;
 // ratio the icon is asked for, so it stays sharp on every monitor.
 class GlyphIconEngine final : public QIconEngine {
 public:
-    GlyphIconEngine(const QRawFont& font, quint32 glyph, QColor colour) : font_(font), glyph_(glyph), colour_(colour) {}
+    GlyphIconEngine(GlyphShaper shape, QColor colour) : shape_(std::move(shape)), colour_(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -54,7 +58,7 @@ public:
 
     QIconEngine* clone() const override
     {
-        return new GlyphIconEngine(font_, glyph_, colour_);
+        return new GlyphIconEngine(shape_, colour_);
     }
     QString key() const override
     {
@@ -82,21 +86,16 @@ private:
     // by its advance and by the font's ascent and descent.
     void draw(QPixmap& pixmap) const
     {
-        const qreal em = std::min(pixmap.width(), pixmap.height());
-        QRawFont font = font_;
-        font.setPixelSize(em);
-        const QList<QPointF> advances = font.advancesForGlyphIndexes(QList<quint32>{glyph_});
-        const qreal advance = advances.isEmpty() ? em : advances.first().x();
-        const qreal x = (pixmap.width() - advance) / 2;
-        const qreal y = (pixmap.height() - (font.ascent() + font.descent())) / 2 + font.ascent();
+        const GlyphShape glyph = shape_(std::min(pixmap.width(), pixmap.height()));
+        const qreal x = (pixmap.width() - glyph.advance) / 2;
+        const qreal y = (pixmap.height() - (glyph.ascent + glyph.descent)) / 2 + glyph.ascent;
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(x, y);
-        painter.fillPath(font.pathForGlyph(glyph_), colour_);
+        painter.fillPath(glyph.path, colour_);
     }
 
-    QRawFont font_;
-    quint32 glyph_;
+    GlyphShaper shape_;
     QColor colour_;
 };
 
@@ -131,9 +130,57 @@ QByteArray bundledFontBytes()
     return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
 }
 
-bool hasGlyph(const QRawFont& font, char32_t codePoint)
+// The glyph of `codePoint` as Qt's font engine draws it from `font`; none
+// when the font lacks it.
+GlyphShaper rawFontGlyph(const QRawFont& font, char32_t codePoint)
 {
-    return font.isValid() && font.supportsCharacter(uint(codePoint));
+    if (!font.isValid() || !font.supportsCharacter(uint(codePoint)))
+        return {};
+    const QList<quint32> indexes = font.glyphIndexesForString(QString::fromUcs4(&codePoint, 1));
+    if (indexes.isEmpty())
+        return {};
+    const quint32 glyph = indexes.first();
+    return [font, glyph](int pixelSize) {
+        QRawFont sized = font;
+        sized.setPixelSize(pixelSize);
+        const QList<QPointF> advances = sized.advancesForGlyphIndexes(QList<quint32>{glyph});
+        const qreal advance = advances.isEmpty() ? qreal(pixelSize) : advances.first().x();
+        return GlyphShape{sized.pathForGlyph(glyph), advance, sized.ascent(), sized.descent()};
+    };
+}
+
+// The glyphs of the bundled copy by code point, none for an empty or
+// unreadable copy.
+std::function<GlyphShaper(char32_t)> bundledGlyphs(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+#ifdef Q_OS_WIN
+    // Qt takes outlines there from DirectWrite, which need not be FreeType's
+    // to the last bit, so the copy is opened in Qt's font engine, and the
+    // icons stay what that engine draws.
+    const QRawFont font(bytes, LookupPixelSize);
+    if (!font.isValid())
+        return {};
+    return [font](char32_t codePoint) { return rawFontGlyph(font, codePoint); };
+#else
+    // Opening the copy in Qt's font engine would cost several times more
+    // than reading the few glyphs drawn: Qt asks fontconfig for the render
+    // settings of every font opened from bytes, which a path fill never uses.
+    // The reader gives the same outlines and metrics as that engine.
+    const auto outlines = std::make_shared<const TrueTypeOutlines>(bytes);
+    if (!outlines->isValid())
+        return {};
+    return [outlines](char32_t codePoint) -> GlyphShaper {
+        const quint32 glyph = outlines->glyphIndex(codePoint);
+        if (glyph == 0)
+            return {};
+        return [outlines, glyph](int pixelSize) {
+            return GlyphShape{outlines->pathForGlyph(glyph, pixelSize), outlines->advance(glyph, pixelSize),
+                              outlines->ascent(pixelSize), outlines->descent(pixelSize)};
+        };
+    };
+#endif
 }
 
 // Families whose missing glyphs were already reported in this run.
@@ -182,24 +229,25 @@ void IconFont::resolve()
         return;
     resolved_ = true;
     const QRawFont installed = sources_.installed ? sources_.installed(sources_.family) : QRawFont();
-    QRawFont bundled;
+    std::function<GlyphShaper(char32_t)> bundled;
     bool bundledRead = false;
     bool missing = false;
-    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    for (std::size_t i = 0; i < shapers_.size(); ++i) {
         const char32_t codePoint = toolbarGlyphs()[i].codePoint;
-        if (hasGlyph(installed, codePoint)) {
-            fonts_[i] = installed;
+        shapers_[i] = rawFontGlyph(installed, codePoint);
+        if (shapers_[i]) {
+            origins_[i] = GlyphSource::Installed;
             continue;
         }
         // The bundled copy is read only when the installed font falls short.
         if (!bundledRead && sources_.bundled) {
             bundledRead = true;
-            const QByteArray bytes = sources_.bundled();
-            if (!bytes.isEmpty())
-                bundled = QRawFont(bytes, LookupPixelSize);
+            bundled = bundledGlyphs(sources_.bundled());
         }
-        if (hasGlyph(bundled, codePoint))
-            fonts_[i] = bundled;
+        if (bundled)
+            shapers_[i] = bundled(codePoint);
+        if (shapers_[i])
+            origins_[i] = GlyphSource::Bundled;
         else
             missing = true;
     }
@@ -212,24 +260,20 @@ void IconFont::resolve()
         qWarning("%s", qUtf8Printable(message));
 }
 
-QRawFont IconFont::fontFor(int index)
+GlyphSource IconFont::sourceOf(int index)
 {
     resolve();
-    if (index < 0 || index >= int(fonts_.size()))
-        return {};
-    return fonts_[std::size_t(index)];
+    if (index < 0 || index >= int(origins_.size()))
+        return GlyphSource::None;
+    return origins_[std::size_t(index)];
 }
 
 QIcon IconFont::icon(int index)
 {
-    const QRawFont font = fontFor(index);
-    if (!font.isValid())
+    if (sourceOf(index) == GlyphSource::None)
         return {};
-    const IconGlyph& glyph = toolbarGlyphs()[std::size_t(index)];
-    const QList<quint32> indexes = font.glyphIndexesForString(QString::fromUcs4(&glyph.codePoint, 1));
-    if (indexes.isEmpty())
-        return {};
-    return QIcon(new GlyphIconEngine(font, indexes.first(), glyph.colour));
+    const std::size_t i = std::size_t(index);
+    return QIcon(new GlyphIconEngine(shapers_[i], toolbarGlyphs()[i].colour));
 }
 
 } // namespace vandrel::ui

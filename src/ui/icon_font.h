@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QString>
 
@@ -34,6 +35,18 @@ struct IconFontSources {
     static IconFontSources standard();
 };
 
+// Which font draws a glyph.
+enum class GlyphSource { None, Installed, Bundled };
+
+// A glyph's outline and the metrics that place it, at one size.
+struct GlyphShape {
+    QPainterPath path;
+    qreal advance = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+};
+using GlyphShaper = std::function<GlyphShape(int pixelSize)>;
+
 // Finds for each glyph a font that can draw it: the installed family first,
 // then the bundled copy. The bundled copy is read from its bytes, never looked
 // up by family name, so that another installed font of the same family cannot
@@ -52,13 +65,15 @@ public:
     // The icon of `index` in toolbarGlyphs(), drawn crisp at every size and
     // device pixel ratio; a null icon when no font has its glyph.
     QIcon icon(int index);
-    // The font that draws glyph `index`, invalid when none does.
-    QRawFont fontFor(int index);
+    // The font that draws glyph `index`.
+    GlyphSource sourceOf(int index);
 
 private:
     IconFontSources sources_;
     bool resolved_ = false;
-    std::array<QRawFont, 8> fonts_;
+    std::array<GlyphSource, 8> origins_{};
+    // Each icon's glyph at any size, from the font in origins_.
+    std::array<GlyphShaper, 8> shapers_;
 };
 
 } // namespace vandrel::ui

@@ -97,10 +97,8 @@ private slots:
         QVERIFY(!ordinary.supportsCharacter(0xF0159u));
         IconFont icons(sources(
             "Icon Font B", [&](const QString&) { return ordinary; }, IconFontSources::standard().bundled));
-        const QRawFont used = icons.fontFor(0);
-        QVERIFY(used.isValid());
-        QVERIFY(used.supportsCharacter(0xF0159u));
-        QVERIFY(used.familyName() != ordinary.familyName());
+        QCOMPARE(icons.sourceOf(0), GlyphSource::Bundled);
+        QVERIFY(pixelsOf(icons.icon(0).pixmap(QSize(24, 24), 1.0).toImage(), toolbarGlyphs()[0].colour) > 40);
     }
 
     void installedFontIsPreferredWhenItHasTheGlyphs()
@@ -113,8 +111,10 @@ private slots:
                 ++bundledReads;
                 return QByteArray();
             }));
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 8; ++i) {
             QVERIFY(!icons.icon(i).isNull());
+            QCOMPARE(icons.sourceOf(i), GlyphSource::Installed);
+        }
         QCOMPARE(bundledReads, 0);
     }
 
@@ -132,6 +132,17 @@ private slots:
         second.onError = report;
         second.resolve();
         QCOMPARE(messages.size(), 1);
+    }
+
+    // A bundled copy that cannot be read is as good as none.
+    void unreadableBundledCopyIsReported()
+    {
+        QStringList messages;
+        IconFont icons(sources("Icon Font H", noFont, [] { return QByteArray("not a font"); }));
+        icons.onError = [&](const QString& m) { messages << m; };
+        QVERIFY(icons.icon(3).isNull());
+        QCOMPARE(icons.sourceOf(3), GlyphSource::None);
+        QCOMPARE(messages, QStringList{QStringLiteral("Font \"Icon Font H\" is not installed!")});
     }
 
     void iconsAreSharpAtTheDevicePixelRatio()
