@@ -9,7 +9,8 @@ namespace vandrel::i18n {
 
 // The whole built-in table: eleven section headers and their rows, the cells
 // of languages 1 to 17 each closed by U+0001, CR LF after every line. It is
-// read by the same parser as a translation file.
+// read by the same parser as a translation file. The string views static
+// data: nothing is allocated or converted.
 QString builtinTableText();
 
 // That text parsed, with its 17 language columns.
