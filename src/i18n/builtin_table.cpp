@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include <array>
 #include <iterator>
 
 namespace vandrel::i18n {
@@ -128,6 +129,34 @@ constexpr char16_t kTable[] =
     u"stCharSets_Unicode\r\n";
 // clang-format on
 
+// A row of the built-in table before it is split into cells.
+struct RowLine {
+    QStringView key;
+    QStringView line; // with the key and every delimiter
+};
+
+// The rows of each section, found once: every line with a delimiter is a
+// row of the last header above it (the tests hold the text to the layout).
+const std::array<QList<RowLine>, kSectionCount>& rowLines()
+{
+    static const std::array<QList<RowLine>, kSectionCount> rows = [] {
+        std::array<QList<RowLine>, kSectionCount> found;
+        bool complete = false;
+        int section = -1;
+        for (QStringView line : splitLines(QStringView(kTable, qsizetype(std::size(kTable) - 1)), &complete)) {
+            const qsizetype keyEnd = line.indexOf(kCellDelimiter);
+            if (keyEnd < 0) {
+                if (!line.isEmpty() && section + 1 < kSectionCount)
+                    ++section;
+            } else if (section >= 0) {
+                found[std::size_t(section)].append(RowLine{line.first(keyEnd), line});
+            }
+        }
+        return found;
+    }();
+    return rows;
+}
+
 } // namespace
 
 QString builtinTableText()
@@ -150,6 +179,22 @@ TranslationTable builtinTable()
         return empty;
     }
     return *std::move(table);
+}
+
+std::optional<TranslationRow> builtinRow(Section section, QStringView key)
+{
+    for (const RowLine& row : rowLines()[std::size_t(section)]) {
+        if (row.key.compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        TranslationRow found{QString::fromRawData(row.key.data(), row.key.size()), {}};
+        found.cells.reserve(kLanguageCount);
+        for (qsizetype start = row.key.size() + 1, end = row.line.indexOf(kCellDelimiter, start);
+             end >= 0 && found.cells.size() < kLanguageCount;
+             start = end + 1, end = row.line.indexOf(kCellDelimiter, start))
+            found.cells.append(QString::fromRawData(row.line.data() + start, end - start));
+        return found;
+    }
+    return std::nullopt;
 }
 
 } // namespace vandrel::i18n

@@ -4,6 +4,9 @@
 #include "i18n/translation_table.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace vandrel::i18n {
 
@@ -15,5 +18,10 @@ QString builtinTableText();
 
 // That text parsed, with its 17 language columns.
 TranslationTable builtinTable();
+
+// The first row of the section whose key is key (letter case ignored), as
+// builtinTable() holds it, or nullopt. Only that row is split into cells: a
+// lookup at start-up need not parse the whole table.
+std::optional<TranslationRow> builtinRow(Section section, QStringView key);
 
 } // namespace vandrel::i18n
