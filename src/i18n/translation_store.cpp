@@ -88,32 +88,55 @@ void forEachPropertyRow(const QList<TranslationRow>& rows, int language, Compone
     }
 }
 
-void dropExcludedProperties(TranslationTable& table)
+bool isExcludedProperty(const QString& key)
 {
-    for (QList<TranslationRow>& rows : table.sections) {
-        rows.removeIf([](const TranslationRow& row) {
-            const qsizetype dot = row.key.lastIndexOf(u'.');
-            return dot >= 0 && kExcludedProperties.contains(row.key.mid(dot + 1), Qt::CaseInsensitive);
-        });
-    }
+    const qsizetype dot = key.lastIndexOf(u'.');
+    return dot >= 0 && kExcludedProperties.contains(key.mid(dot + 1), Qt::CaseInsensitive);
 }
 
-// The strings-section text of key in language, else in language 1, else
-// the empty text.
-QString textIn(const TranslationTable& table, const QString& key, int language)
+void dropExcludedProperties(TranslationTable& table)
 {
-    const TranslationRow* row = table.findRow(Section::Strings, key, Qt::CaseInsensitive);
+    for (QList<TranslationRow>& rows : table.sections)
+        rows.removeIf([](const TranslationRow& row) { return isExcludedProperty(row.key); });
+}
+
+// The text of a strings-section row in language, else in language 1, else
+// the empty text.
+QString textOf(const TranslationRow* row, int language)
+{
     if (!row)
         return {};
     const QString text = row->cell(language);
     return text.isEmpty() ? row->cell(kEnglish) : text;
 }
 
+QString textIn(const TranslationTable& table, const QString& key, int language)
+{
+    return textOf(table.findRow(Section::Strings, key, Qt::CaseInsensitive), language);
+}
+
+// textIn for the built-in table, from its one row.
+QString builtinTextIn(const QString& key, int language)
+{
+    const std::optional<TranslationRow> row = builtinRow(Section::Strings, key);
+    return textOf(row ? &*row : nullptr, language);
+}
+
 } // namespace
 
-TranslationStore::TranslationStore() : builtin_(builtinTable()), fileName_(QLatin1String(kTranslationFileName))
+TranslationStore::TranslationStore()
+    : langNames_(builtinLanguageNames()), fileName_(QLatin1String(kTranslationFileName))
 {
-    setTable(builtin_, builtinLanguageNames());
+}
+
+const TranslationTable& TranslationStore::table() const
+{
+    if (!table_) {
+        TranslationTable builtin = builtinTable();
+        dropExcludedProperties(builtin);
+        table_ = std::move(builtin);
+    }
+    return *table_;
 }
 
 void TranslationStore::setTable(TranslationTable table, QStringList langNames)
@@ -125,12 +148,15 @@ void TranslationStore::setTable(TranslationTable table, QStringList langNames)
 
 QString TranslationStore::GetTextOrDefault(const QString& key) const
 {
-    QString text = textIn(table_, key, active_);
+    // Until a file is loaded the table is the built-in one; its rows of
+    // excluded properties are not in the table.
+    QString text = table_ ? textIn(*table_, key, active_)
+                          : (isExcludedProperty(key) ? QString() : builtinTextIn(key, active_));
     if (!text.isEmpty())
         return text;
     // A file written by hand, or before a message existed, lacks it: the
     // program's own text says what happened, where an empty box says nothing.
-    return textIn(builtin_, key, builtinColumn(active_));
+    return builtinTextIn(key, builtinColumn(active_));
 }
 
 int TranslationStore::builtinColumn(int n) const
@@ -142,7 +168,7 @@ int TranslationStore::builtinColumn(int n) const
 
 bool TranslationStore::sameAsBuiltin(Section section, const QString& key, int language, const QString& text) const
 {
-    const TranslationRow* row = builtin_.findRow(section, key, Qt::CaseInsensitive);
+    const std::optional<TranslationRow> row = builtinRow(section, key);
     return row && row->cell(builtinColumn(language)) == text;
 }
 
@@ -163,7 +189,7 @@ void TranslationStore::apply(int language, ComponentRegistry& window, bool onlyC
     };
 
     // Captions have no fallback: an empty cell leaves whatever is shown.
-    for (const TranslationRow& row : table_.rows(Section::Captions)) {
+    for (const TranslationRow& row : table().rows(Section::Captions)) {
         const QString text = row.cell(language);
         if (text.isEmpty() || skip(Section::Captions)(row.key, text))
             continue;
@@ -176,14 +202,14 @@ void TranslationStore::apply(int language, ComponentRegistry& window, bool onlyC
 
     // A list is replaced only when it differs, so that the selection of a
     // radio group survives every change of language.
-    forEachPropertyRow(table_.rows(Section::MultiLines), language, window, skip(Section::MultiLines),
+    forEachPropertyRow(table().rows(Section::MultiLines), language, window, skip(Section::MultiLines),
                        [](TranslatableComponent& component, const QString& property, const QString& text) {
                            const std::optional<QStringList> current = component.items(property);
                            if (current && toCommaText(*current) != text)
                                component.setItems(property, fromCommaText(text));
                        });
 
-    forEachPropertyRow(table_.rows(Section::OtherStrings), language, window, skip(Section::OtherStrings),
+    forEachPropertyRow(table().rows(Section::OtherStrings), language, window, skip(Section::OtherStrings),
                        [](TranslatableComponent& component, const QString& property, const QString& text) {
                            const std::optional<QString> current = component.stringProperty(property);
                            if (current && *current != text)

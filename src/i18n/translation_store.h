@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vandrel::i18n {
 
 struct LoadResult {
@@ -59,7 +61,9 @@ public:
     int NumOfLanguages() const { return int(langNames_.size()); }
     QStringList LangNames() const { return langNames_; }
 
-    const TranslationTable& table() const { return table_; }
+    // The table in use: a loaded file's, else the built-in one, which is
+    // parsed here on the first call.
+    const TranslationTable& table() const;
 
 private:
     void setTable(TranslationTable table, QStringList langNames);
@@ -71,9 +75,11 @@ private:
     int builtinColumn(int n) const;
     bool sameAsBuiltin(Section section, const QString& key, int language, const QString& text) const;
 
-    // Kept for the texts a loaded file lacks.
-    TranslationTable builtin_;
-    TranslationTable table_;
+    // Nothing until a file is loaded or the whole table is wanted (another
+    // language applied): a text looked up before then comes from the
+    // built-in row alone, so the start in the first language parses no table.
+    // The built-in texts a loaded file lacks are looked up the same way.
+    mutable std::optional<TranslationTable> table_;
     QStringList langNames_;
     int active_ = 1;
     QString fileName_;

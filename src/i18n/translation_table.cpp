@@ -2,14 +2,22 @@
 
 namespace vandrel::i18n {
 
+namespace {
+
+constexpr std::array<QLatin1StringView, kSectionCount> kSectionNames = {
+    QLatin1StringView("stCaptions_Unicode"),      QLatin1StringView("stHints_Unicode"),
+    QLatin1StringView("stDisplayLabels_Unicode"), QLatin1StringView("stFonts_Unicode"),
+    QLatin1StringView("stMultiLines_Unicode"),    QLatin1StringView("stDlgsCaptions_Unicode"),
+    QLatin1StringView("stStrings_Unicode"),       QLatin1StringView("stOtherStrings_Unicode"),
+    QLatin1StringView("stLocales_Unicode"),       QLatin1StringView("stCollections_Unicode"),
+    QLatin1StringView("stCharSets_Unicode"),
+};
+
+} // namespace
+
 QString sectionName(Section section)
 {
-    static const std::array<const char*, kSectionCount> names = {
-        "stCaptions_Unicode",   "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
-        "stMultiLines_Unicode", "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
-        "stLocales_Unicode",    "stCollections_Unicode",  "stCharSets_Unicode",
-    };
-    return QString::fromLatin1(names[std::size_t(section)]);
+    return kSectionNames[std::size_t(section)];
 }
 
 QString TranslationRow::cell(int language) const
@@ -26,7 +34,7 @@ const TranslationRow* TranslationTable::findRow(Section s, QStringView key, Qt::
     return nullptr;
 }
 
-TableParser::TableParser(int languageCount)
+TableParser::TableParser(int languageCount, CellStorage storage) : storage_(storage)
 {
     table_.languageCount = languageCount;
 }
@@ -46,7 +54,7 @@ bool TableParser::addLine(QStringView line)
 
     if (!line.contains(kCellDelimiter)) {
         for (int s = 0; s < kSectionCount; ++s) {
-            if (line != sectionName(Section(s)))
+            if (line != kSectionNames[std::size_t(s)])
                 continue;
             if (s != nextSection_) {
                 return fail(s < nextSection_ ? QStringLiteral("section %1 is repeated or out of order").arg(line)
@@ -64,6 +72,10 @@ bool TableParser::addLine(QStringView line)
     // One pass over the line, which the program also makes at every start
     // for its built-in table: the key and the cells are taken as their
     // delimiters are counted.
+    const auto keep = [this](QStringView cell) {
+        return storage_ == CellStorage::ViewStaticText ? QString::fromRawData(cell.data(), cell.size())
+                                                       : cell.toString();
+    };
     TranslationRow row;
     row.cells.reserve(table_.languageCount);
     qsizetype delimiters = 0;
@@ -71,9 +83,9 @@ bool TableParser::addLine(QStringView line)
          start = end + 1, end = line.indexOf(kCellDelimiter, start), ++delimiters) {
         const QStringView cell = line.sliced(start, end - start);
         if (delimiters == 0)
-            row.key = cell.toString();
+            row.key = keep(cell);
         else if (delimiters <= table_.languageCount)
-            row.cells.append(cell.toString());
+            row.cells.append(keep(cell));
     }
     if (delimiters != table_.languageCount + 1)
         return fail(
@@ -115,11 +127,11 @@ QList<QStringView> splitLines(QStringView text, bool* complete)
     return lines;
 }
 
-std::optional<TranslationTable> parseTableText(QStringView text, int languageCount, QString* error)
+std::optional<TranslationTable> parseTableText(QStringView text, int languageCount, QString* error, CellStorage storage)
 {
     bool complete = false;
     const QList<QStringView> lines = splitLines(text, &complete);
-    TableParser parser(languageCount);
+    TableParser parser(languageCount, storage);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!parser.addLine(lines.at(i))) {
             if (error)

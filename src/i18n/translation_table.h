@@ -61,9 +61,15 @@ struct TranslationTable {
 // - any other line is a data row of the last section: a non-empty key and one
 //   cell per language, each followed by U+0001, so exactly languageCount + 1
 //   delimiters and a delimiter as the last character.
+// How the parser keeps the key and the cells of a row.
+enum class CellStorage {
+    Copy,           // its own strings: the text may go away after parsing
+    ViewStaticText, // strings that view the text, which must never go away
+};
+
 class TableParser {
 public:
-    explicit TableParser(int languageCount);
+    explicit TableParser(int languageCount, CellStorage storage = CellStorage::Copy);
 
     // Takes the next line without its line end. On a line that breaks the
     // rules it returns false, error() says why, and the parser stays failed.
@@ -78,6 +84,7 @@ private:
     bool fail(const QString& why);
 
     TranslationTable table_;
+    CellStorage storage_;
     int nextSection_ = 0; // index of the next header expected
     QString error_;
 };
@@ -85,7 +92,8 @@ private:
 // Splits text into lines at CR LF (a lone LF is taken as a line end too) and
 // parses them. Every line, the last included, must end with its line end.
 // On failure returns nullopt and, when given, *error names the line.
-std::optional<TranslationTable> parseTableText(QStringView text, int languageCount, QString* error = nullptr);
+std::optional<TranslationTable> parseTableText(QStringView text, int languageCount, QString* error = nullptr,
+                                               CellStorage storage = CellStorage::Copy);
 
 // The table in its text layout, CR LF after every line.
 QString formatTable(const TranslationTable& table);

@@ -167,8 +167,9 @@ void ModemLink::listPorts()
     s_.portList.clear();
     if (port_.isOpen())
         close();
+    const QStringList paths = devicePathsForComs(dataFolder_);
     for (int n = 1; n <= kMaxComNumber; ++n) {
-        const QString path = devicePathForCom(n, dataFolder_);
+        const QString& path = paths.at(n - 1);
         if (!path.isEmpty() && sys_.portAvailable(path))
             s_.portList.append(QString::number(n));
     }
@@ -185,8 +186,9 @@ void ModemLink::refreshPorts()
     const int open = port_.isOpen() ? port_.comNumber() : 0;
     QString lost;
     QStringList found;
+    const QStringList paths = devicePathsForComs(dataFolder_);
     for (int n = 1; n <= kMaxComNumber; ++n) {
-        const QString path = devicePathForCom(n, dataFolder_);
+        const QString& path = paths.at(n - 1);
         if (n == open) {
             const QString openDevice = port_.devicePath();
             if (path != openDevice)

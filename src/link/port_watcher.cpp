@@ -84,11 +84,13 @@ void PortWatcher::followMap()
     QSet<QString> wanted{nearestFolder(QStringLiteral("/dev"))};
     if (!dataFolder_.isEmpty())
         wanted.insert(nearestFolder(QDir(dataFolder_).filePath(QStringLiteral("ports"))));
-    for (int n = 1; n <= kMaxComNumber; ++n) {
-        const QString device = devicePathForCom(n, dataFolder_);
+    // Most devices share a folder (/dev): each folder is looked for once.
+    QSet<QString> deviceFolders;
+    for (const QString& device : devicePathsForComs(dataFolder_))
         if (!device.isEmpty())
-            wanted.insert(nearestFolder(QFileInfo(device).path()));
-    }
+            deviceFolders.insert(QFileInfo(device).path());
+    for (const QString& folder : std::as_const(deviceFolders))
+        wanted.insert(nearestFolder(folder));
     wanted.remove(QString());
     const QStringList watched = watcher_.directories();
     QStringList gone;

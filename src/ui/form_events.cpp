@@ -236,8 +236,13 @@ bool TfrmMain::startUp()
 
 void TfrmMain::showPortTooltips()
 {
+    if (COMPorts->buttonCount() == 0)
+        return;
+    const QStringList paths = link::devicePathsForComs(DataFolder);
     for (int i = 0; i < COMPorts->buttonCount(); ++i) {
-        const QString path = link::devicePathForCom(COMPorts->model().itemText(i).toInt(), DataFolder);
+        // An item that is no port number has no device: the empty tooltip.
+        const int n = COMPorts->model().itemText(i).toInt();
+        const QString path = n >= 1 && n <= link::kMaxComNumber ? paths.at(n - 1) : QString();
         if (QRadioButton* button = COMPorts->button(i))
             button->setToolTip(QDir::toNativeSeparators(path));
     }

@@ -1,5 +1,6 @@
 // Text lookup by key and applying a language to a window.
 
+#include "i18n/builtin_table.h"
 #include "i18n/translation_store.h"
 #include "i18n/fake_window.h"
 
@@ -25,6 +26,33 @@ private slots:
         QCOMPARE(store.LangNames().first(), QStringLiteral("English"));
         QCOMPARE(store.LangNames().at(16), QStringLiteral("Ukrainian"));
         QCOMPARE(store.FileName(), QStringLiteral("Vandrel.sib"));
+    }
+
+    // Until the whole table is wanted, a lookup reads only the row of its
+    // key: each row, in every section and language, must be the parsed one,
+    // and a store that has parsed its table must answer as one that has not.
+    void rowLookupAgreesWithTheParsedTable()
+    {
+        const TranslationTable parsed = builtinTable();
+        const TranslationStore lazy;
+        TranslationStore whole;
+        QCOMPARE(formatTable(whole.table()), formatTable(parsed));
+        for (int s = 0; s < kSectionCount; ++s) {
+            for (const TranslationRow& row : parsed.rows(Section(s))) {
+                for (const QString& key : {row.key, row.key.toLower()}) {
+                    const std::optional<TranslationRow> found = builtinRow(Section(s), key);
+                    QVERIFY2(found, qPrintable(key));
+                    QCOMPARE(found->key, row.key);
+                    QCOMPARE(found->cells, row.cells);
+                    QCOMPARE(lazy.GetTextOrDefault(key), whole.GetTextOrDefault(key));
+                }
+            }
+        }
+        QVERIFY(!builtinRow(Section::Strings, u"IDS_999"));
+        QVERIFY(!builtinRow(Section::Strings, u"IDS_3\001"));
+        QVERIFY(!builtinRow(Section::Captions, u"IDS_3"));
+        QCOMPARE(lazy.GetTextOrDefault(QStringLiteral("IDS_3")),
+                 QStringLiteral("Unable to locate Common Application Data folder."));
     }
 
     // clang-format off

@@ -75,6 +75,9 @@ private slots:
         const std::optional<TranslationTable> table = parseTableText(builtinTableText(), 17, &error);
         QVERIFY2(table, qPrintable(error));
         QCOMPARE(formatTable(*table), builtinTableText());
+        // The program's own table views the text instead of copying it; every
+        // key and cell of every language must come out the same.
+        QCOMPARE(formatTable(builtinTable()), formatTable(*table));
     }
 
     void builtinKeys()

@@ -62,6 +62,40 @@ private slots:
         QCOMPARE(link::devicePathForCom(n, empty.path() + "/"), device);
     }
 
+    // The whole map read at once names the devices that asking port by port
+    // names: links absolute, relative, dangling and into a folder, and names
+    // that only look like a port's.
+    void portMapReadAtOnceAgreesWithPortByPort()
+    {
+        QTemporaryDir data;
+        const QString map = data.path() + "/ports";
+        QVERIFY(QDir().mkpath(map + "/folder"));
+        QVERIFY(QFile::link("/dev/null", map + "/com3"));
+        QVERIFY(::symlink("../elsewhere/tty5", qPrintable(map + "/com5")) == 0);
+        QVERIFY(QFile::link("/nonexistent/tty", map + "/com17"));
+        QVERIFY(QFile::link(map + "/folder", map + "/com20"));
+        QVERIFY(QFile::link("/dev/null", map + "/com50"));
+        QFile plain(map + "/com34"); // not a link: the standard device
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        for (const char* lookalike : {"com03", "com51", "com0", "COM4", "com4x", "com"})
+            QVERIFY(QFile::link("/dev/lookalike", map + "/" + lookalike));
+
+        const QStringList folders = {data.path() + "/", data.path(), QString(), data.path() + "/absent/"};
+        for (const QString& folder : folders) {
+            QStringList portByPort;
+            for (int n = 1; n <= link::kMaxComNumber; ++n)
+                portByPort.append(link::devicePathForCom(n, folder));
+            QCOMPARE(link::devicePathsForComs(folder), portByPort);
+        }
+        const QStringList mapped = link::devicePathsForComs(data.path() + "/");
+        QCOMPARE(mapped.at(2), "/dev/null");
+        QCOMPARE(mapped.at(3), "/dev/ttyUSB3");
+        QCOMPARE(mapped.at(4), QDir::cleanPath(data.path() + "/elsewhere/tty5"));
+        QCOMPARE(mapped.at(33), "/dev/ttyS1");
+        QCOMPARE(mapped.at(49), "/dev/null");
+    }
+
     void discoveryListsOnlyPortsThatCanBeOpened()
     {
         Pty three, five, seven;
