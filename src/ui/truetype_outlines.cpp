@@ -93,7 +93,7 @@ TrueTypeOutlines::TrueTypeOutlines(const QByteArray& bytes)
         return;
     Span head, maxp, hhea, os2;
     for (int i = 0; i < tableCount; ++i) {
-        const uchar* entry = data_ + 12 + i * 16;
+        const uchar* entry = data_ + 12 + qsizetype(i) * 16;
         const Span span{qsizetype(u32(entry + 8)), qsizetype(u32(entry + 12))};
         if (span.offset > size_ || span.size > size_ - span.offset)
             continue;
@@ -124,7 +124,7 @@ TrueTypeOutlines::TrueTypeOutlines(const QByteArray& bytes)
         return;
     Span map;
     for (int i = 0; i < subtableCount && map.size == 0; ++i) {
-        const uchar* record = cmap + 4 + i * 8;
+        const uchar* record = cmap + 4 + qsizetype(i) * 8;
         const int platform = u16(record);
         const int encoding = u16(record + 2);
         const qsizetype offset = qsizetype(u32(record + 4));
@@ -181,8 +181,8 @@ quint32 TrueTypeOutlines::glyphIndex(char32_t codePoint) const
     if (glyph >= glyphCount_)
         return 0;
     // A glyph drawn from pieces of others, which this reader does not follow.
-    const qsizetype start = longOffsets_ ? qsizetype(u32(data_ + loca_.offset + glyph * 4))
-                                         : qsizetype(u16(data_ + loca_.offset + glyph * 2)) * 2;
+    const qsizetype start = longOffsets_ ? qsizetype(u32(data_ + loca_.offset + qsizetype(glyph) * 4))
+                                         : qsizetype(u16(data_ + loca_.offset + qsizetype(glyph) * 2)) * 2;
     if (start + 2 <= glyf_.size && s16(data_ + glyf_.offset + start) < 0)
         return 0;
     return glyph;
@@ -225,11 +225,11 @@ bool TrueTypeOutlines::readOutline(quint32 glyph, Outline& outline) const
         return false;
     qsizetype start, end;
     if (longOffsets_) {
-        start = qsizetype(u32(data_ + loca_.offset + glyph * 4));
-        end = qsizetype(u32(data_ + loca_.offset + glyph * 4 + 4));
+        start = qsizetype(u32(data_ + loca_.offset + qsizetype(glyph) * 4));
+        end = qsizetype(u32(data_ + loca_.offset + qsizetype(glyph) * 4 + 4));
     } else {
-        start = qsizetype(u16(data_ + loca_.offset + glyph * 2)) * 2;
-        end = qsizetype(u16(data_ + loca_.offset + glyph * 2 + 2)) * 2;
+        start = qsizetype(u16(data_ + loca_.offset + qsizetype(glyph) * 2)) * 2;
+        end = qsizetype(u16(data_ + loca_.offset + qsizetype(glyph) * 2 + 2)) * 2;
     }
     if (end > glyf_.size || start > end)
         return false;
@@ -248,12 +248,12 @@ bool TrueTypeOutlines::readOutline(quint32 glyph, Outline& outline) const
         return false;
     QVarLengthArray<quint16, 16>& ends = outline.contourEnds;
     for (int i = 0; i < contours; ++i) {
-        const quint16 last = u16(p + i * 2);
+        const quint16 last = u16(p + qsizetype(i) * 2);
         if (i > 0 && last <= ends.last())
             return false;
         ends.append(last);
     }
-    p += contours * 2;
+    p += qsizetype(contours) * 2;
     const qsizetype points = contours > 0 ? ends.last() + 1 : 0;
     const int instructions = u16(p);
     p += 2;
