@@ -77,28 +77,19 @@ private:
     std::shared_ptr<Source> source_;
 };
 
-// Whether every row of `area` of `image` is like its first.
-bool rowsAlike(const QImage& image, const QRect& area)
-{
-    for (int y = area.top() + 1; y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != image.pixel(x, area.top()))
-                return false;
-    return true;
-}
-
 // The colour of the picture's centre (inside `margins`) when all its pixels
 // are alike; invalid otherwise.
 QColor uniformCentre(const QImage& picture, const QMargins& margins)
 {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRect centre = image.rect().marginsRemoved(margins);
-    if (centre.isEmpty() || !rowsAlike(image, centre))
+    if (centre.isEmpty())
         return {};
     const QRgb first = image.pixel(centre.topLeft());
-    for (int x = centre.left(); x <= centre.right(); ++x)
-        if (image.pixel(x, centre.top()) != first)
-            return {};
+    for (int y = centre.top(); y <= centre.bottom(); ++y)
+        for (int x = centre.left(); x <= centre.right(); ++x)
+            if (image.pixel(x, y) != first)
+                return {};
     return QColor::fromRgba(first);
 }
 
