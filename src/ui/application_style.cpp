@@ -85,11 +85,14 @@ QColor uniformCentre(const QImage& picture, const QMargins& margins)
     const QRect centre = image.rect().marginsRemoved(margins);
     if (centre.isEmpty())
         return {};
-    const QRgb first = image.pixel(centre.topLeft());
-    for (int y = centre.top(); y <= centre.bottom(); ++y)
+    // Read through the lines: QImage::pixel checks and converts each pixel.
+    const QRgb first = reinterpret_cast<const QRgb*>(image.constScanLine(centre.top()))[centre.left()];
+    for (int y = centre.top(); y <= centre.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = centre.left(); x <= centre.right(); ++x)
-            if (image.pixel(x, y) != first)
+            if (line[x] != first)
                 return {};
+    }
     return QColor::fromRgba(first);
 }
 
