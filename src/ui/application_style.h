@@ -1,6 +1,8 @@
 // The application's style: the platform's own, with its pictures read without probing every image plugin.
 #pragma once
 
+#include "ui/radio_mark_cache.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -19,6 +21,8 @@ namespace vandrel::ui {
 //   are read when it is first drawn or measured;
 // - the group frames of the Fusion style are drawn from a PNG picture, which
 //   is read here with the built-in PNG reader alone.
+// The Fusion style's radio marks are drawn once for each look and copied
+// (RadioMarkCache).
 class ApplicationStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -35,6 +39,7 @@ public:
 private:
     mutable QPixmap groupBoxFrame_;
     mutable QColor groupBoxCentre_;
+    mutable RadioMarkCache radioMarks_;
 };
 
 // Whether `style` gives icon `standardIcon` from picture files that are
