@@ -12,7 +12,8 @@ namespace vandrel::ui {
 
 // Looks exactly like the style the application would take by itself (the
 // platform's, or the one named by -style), and differs only in when and how
-// two of its pictures are read. Reading a picture file the usual way makes Qt
+// two of its pictures are read, and in how the Fusion style's radio marks are
+// drawn. Reading a picture file the usual way makes Qt
 // load and ask every image-format plugin whether it reads PNG, about a sixth
 // of the window's own start-up work, for pictures that are not on the screen
 // or that can be read directly:
@@ -22,7 +23,7 @@ namespace vandrel::ui {
 // - the group frames of the Fusion style are drawn from a PNG picture, which
 //   is read here with the built-in PNG reader alone.
 // The Fusion style's radio marks are drawn once for each look and copied
-// (RadioMarkCache).
+// after, to the same pixels (RadioMarkCache).
 class ApplicationStyle : public QProxyStyle {
     Q_OBJECT
 public:

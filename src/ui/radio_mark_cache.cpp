@@ -123,8 +123,9 @@ bool RadioMarkCache::draw(const QStyle* style, const QStyleOption* option, QPain
         return false;
 
     // The picture's pixels replace those of the area, within the device's
-    // clip: they are what the style draws over this background.
-    // The world transform is off until one is set.
+    // clip: they are what the style draws over this background. The copy
+    // goes pixel for pixel, under a transform that only shifts (the world
+    // transform counts only once it is on, which setting one turns on).
     const bool worldEnabled = painter->worldMatrixEnabled();
     const QTransform world = painter->worldTransform();
     const QTransform copy = QTransform::fromTranslate(area.x(), area.y());
