@@ -202,6 +202,36 @@ private slots:
         QVERIFY(actual == expected);
     }
 
+    // A copy stands for the style's drawing wherever the mark lands on whole
+    // device pixels: along a row and a column longer than any window, at
+    // every remainder of small steps.
+    void copiesAnywhereInAWindow()
+    {
+        for (const qreal scale : {1.0, 2.0}) {
+            for (const bool across : {true, false}) {
+                const QSize size = across ? QSize(3000, 40) : QSize(40, 3000);
+                QImage expected = blankImage(size, scale, QImage::Format_RGB32);
+                QImage actual = expected.copy();
+                RadioMarkCache cache;
+                QPainter expectedPainter(&expected);
+                QPainter actualPainter(&actual);
+                for (int i = 0; 2 + 24 * i + 7 + 16 < 3000; ++i) {
+                    const int along = 2 + 24 * i + i % 7;
+                    const int aside = 2 + i % 5;
+                    const QPoint place = across ? QPoint(along, aside) : QPoint(aside, along);
+                    const QStyle::State state = QStyle::State_Enabled | (i % 2 ? QStyle::State_On : QStyle::State_Off);
+                    const auto option = markOption(*fusion, state, Qt::LeftToRight, place, fusion->standardPalette());
+                    fusion->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &expectedPainter);
+                    QVERIFY(cache.draw(fusion.get(), &option, &actualPainter, nullptr));
+                }
+                expectedPainter.end();
+                actualPainter.end();
+                QVERIFY2(actual == expected,
+                         qPrintable(QStringLiteral("%1 at %2 %").arg(across ? "across" : "down").arg(scale * 100)));
+            }
+        }
+    }
+
     // More looks than are kept, in turn, each next to one that differs in
     // one thing only: every mark is its own look's.
     void manyLooksInTurn()
