@@ -202,6 +202,8 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      const QWidget* widget) const
 {
     QStyle* base = baseStyle();
+    if (element == PE_IndicatorRadioButton && isFusion(base) && radioMarks_.draw(base, option, painter, widget))
+        return;
     if (element != PE_FrameGroupBox || !isFusion(base)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;

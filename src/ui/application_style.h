@@ -1,6 +1,8 @@
 // The application's style: the platform's own, with its pictures read without probing every image plugin.
 #pragma once
 
+#include "ui/radio_mark_cache.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -10,7 +12,8 @@ namespace vandrel::ui {
 
 // Looks exactly like the style the application would take by itself (the
 // platform's, or the one named by -style), and differs only in when and how
-// two of its pictures are read. Reading a picture file the usual way makes Qt
+// two of its pictures are read, and in how the Fusion style's radio marks are
+// drawn. Reading a picture file the usual way makes Qt
 // load and ask every image-format plugin whether it reads PNG, about a sixth
 // of the window's own start-up work, for pictures that are not on the screen
 // or that can be read directly:
@@ -19,6 +22,8 @@ namespace vandrel::ui {
 //   are read when it is first drawn or measured;
 // - the group frames of the Fusion style are drawn from a PNG picture, which
 //   is read here with the built-in PNG reader alone.
+// The Fusion style's radio marks are drawn once for each look and copied
+// after, to the same pixels (RadioMarkCache).
 class ApplicationStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -35,6 +40,7 @@ public:
 private:
     mutable QPixmap groupBoxFrame_;
     mutable QColor groupBoxCentre_;
+    mutable RadioMarkCache radioMarks_;
 };
 
 // Whether `style` gives icon `standardIcon` from picture files that are

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPointer>
+#include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
@@ -35,8 +36,10 @@ public:
     mutable int asked = 0;
 };
 
-// The window as a user first sees it, and group frames of every kind: with a
-// caption, without one, with a check box.
+// The window as a user first sees it, group frames of every kind: with a
+// caption, without one, with a check box, and radio buttons in a frame in
+// each state a user sees without the mouse (those in the window are not
+// checked until it is filled).
 std::unique_ptr<QWidget> makeScene()
 {
     auto scene = std::make_unique<QWidget>();
@@ -51,13 +54,28 @@ std::unique_ptr<QWidget> makeScene()
     auto* checkable = new QGroupBox(QStringLiteral("Checked"));
     checkable->setCheckable(true);
     layout->addWidget(checkable);
+    auto* radios = new QGroupBox(QStringLiteral("Radio buttons"));
+    auto* radioLayout = new QVBoxLayout(radios);
+    for (const bool enabled : {true, false}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            for (const bool checked : {false, true}) {
+                auto* button = new QRadioButton(QStringLiteral("Radio"));
+                button->setAutoExclusive(false);
+                button->setChecked(checked);
+                button->setEnabled(enabled);
+                button->setLayoutDirection(direction);
+                radioLayout->addWidget(button);
+            }
+        }
+    }
+    layout->addWidget(radios);
     scene->resize(scene->sizeHint().expandedTo(QSize(400, 900)));
     return scene;
 }
 
-QImage render(QWidget& widget, qreal scale)
+QImage render(QWidget& widget, qreal scale, QImage::Format format)
 {
-    QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((QSizeF(widget.size()) * scale).toSize(), format);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::magenta);
     widget.render(&image);
@@ -81,27 +99,34 @@ private slots:
     void drawsWhatTheStyleUnderItDraws_data()
     {
         QTest::addColumn<qreal>("scale");
-        QTest::newRow("100 %") << 1.0;
-        QTest::newRow("125 %") << 1.25;
-        QTest::newRow("150 %") << 1.5;
-        QTest::newRow("200 %") << 2.0;
+        QTest::addColumn<QImage::Format>("format");
+        // clang-format off
+        QTest::newRow("100 %") << 1.0 << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("125 %") << 1.25 << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("150 %") << 1.5 << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("200 %") << 2.0 << QImage::Format_ARGB32_Premultiplied;
+        // A window's own pixels, without transparency.
+        QTest::newRow("100 % opaque") << 1.0 << QImage::Format_RGB32;
+        QTest::newRow("200 % opaque") << 2.0 << QImage::Format_RGB32;
+        // clang-format on
     }
     void drawsWhatTheStyleUnderItDraws()
     {
         QFETCH(qreal, scale);
+        QFETCH(QImage::Format, format);
         QApplication::setStyle(QStyleFactory::create(baseName));
         QCOMPARE(QApplication::style()->name(), baseName);
         QImage expected;
         {
             const std::unique_ptr<QWidget> scene = makeScene();
-            expected = render(*scene, scale);
+            expected = render(*scene, scale, format);
         }
         installApplicationStyle();
         QVERIFY(qobject_cast<ApplicationStyle*>(QApplication::style()));
         QImage actual;
         {
             const std::unique_ptr<QWidget> scene = makeScene();
-            actual = render(*scene, scale);
+            actual = render(*scene, scale, format);
         }
         QCOMPARE(actual.size(), expected.size());
         QVERIFY(actual == expected);
