@@ -5,16 +5,19 @@
 
 #include "idle_exit.h"
 #include "ui/application_style.h"
+#include "ui/font_config_preload.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    vandrel::ui::FontConfigPreload fontConfig;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vandrel"));
     QApplication::setOrganizationName(QStringLiteral("Hollin"));
     vandrel::ui::installApplicationStyle();
+    fontConfig.wait();
 
     vandrel::ui::TfrmMain frmMain;
     frmMain.FormCreate();
