@@ -1,5 +1,7 @@
 #include "ui/application_style.h"
 
+#include "ui/uniform_pixels.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QIconEngine>
@@ -85,15 +87,8 @@ QColor uniformCentre(const QImage& picture, const QMargins& margins)
     const QRect centre = image.rect().marginsRemoved(margins);
     if (centre.isEmpty())
         return {};
-    // Read through the lines: QImage::pixel checks and converts each pixel.
     const QRgb first = reinterpret_cast<const QRgb*>(image.constScanLine(centre.top()))[centre.left()];
-    for (int y = centre.top(); y <= centre.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = centre.left(); x <= centre.right(); ++x)
-            if (line[x] != first)
-                return {};
-    }
-    return QColor::fromRgba(first);
+    return allPixelsAre(image, centre, first) ? QColor::fromRgba(first) : QColor();
 }
 
 // Draws `picture` over `target` as qDrawBorderPixmap does with stretched edges

@@ -13,10 +13,10 @@ namespace vandrel::ui {
 // Looks exactly like the style the application would take by itself (the
 // platform's, or the one named by -style), and differs only in when and how
 // two of its pictures are read, and in how the Fusion style's radio marks are
-// drawn. Reading a picture file the usual way makes Qt
-// load and ask every image-format plugin whether it reads PNG, about a sixth
-// of the window's own start-up work, for pictures that are not on the screen
-// or that can be read directly:
+// drawn. Reading a picture file the usual way makes Qt load and ask every
+// image-format plugin whether it reads PNG, about a sixth of the window's own
+// start-up work, for pictures that are not on the screen or that can be read
+// directly:
 // - the toolbar's overflow button takes its icon when the toolbar is made,
 //   although the button only shows when the items do not fit: its pictures
 //   are read when it is first drawn or measured;

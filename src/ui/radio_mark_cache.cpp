@@ -1,5 +1,7 @@
 #include "ui/radio_mark_cache.h"
 
+#include "ui/uniform_pixels.h"
+
 #include <QCoreApplication>
 #include <QPaintEngine>
 #include <QStyleOption>
@@ -23,32 +25,14 @@ bool isWhole(qreal value)
     return std::isfinite(value) && value == std::floor(value) && std::abs(value) < qreal(1 << 24);
 }
 
-// Whether every pixel of the 32-bit `image` in `rect` (inside it) is `pixel`.
-bool allPixels(const QImage& image, const QRect& rect, uint pixel)
-{
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const uint*>(image.constScanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (line[x] != pixel)
-                return false;
-    }
-    return true;
-}
-
 // Whether every pixel of `image` within `margin` of its edges is `pixel`.
 bool allEdgePixels(const QImage& image, int margin, uint pixel)
 {
     const QRect inner = image.rect().adjusted(margin, margin, -margin, -margin);
-    return allPixels(image, QRect(0, 0, image.width(), margin), pixel) &&
-        allPixels(image, QRect(0, inner.bottom() + 1, image.width(), margin), pixel) &&
-        allPixels(image, QRect(0, margin, margin, inner.height()), pixel) &&
-        allPixels(image, QRect(inner.right() + 1, margin, margin, inner.height()), pixel);
-}
-
-bool sameTransform(const QTransform& a, const QTransform& b)
-{
-    return a.m11() == b.m11() && a.m12() == b.m12() && a.m13() == b.m13() && a.m21() == b.m21() && a.m22() == b.m22() &&
-        a.m23() == b.m23() && a.m31() == b.m31() && a.m32() == b.m32() && a.m33() == b.m33();
+    return allPixelsAre(image, QRect(0, 0, image.width(), margin), pixel) &&
+        allPixelsAre(image, QRect(0, inner.bottom() + 1, image.width(), margin), pixel) &&
+        allPixelsAre(image, QRect(0, margin, margin, inner.height()), pixel) &&
+        allPixelsAre(image, QRect(inner.right() + 1, margin, margin, inner.height()), pixel);
 }
 
 } // namespace
@@ -103,7 +87,7 @@ bool RadioMarkCache::draw(const QStyle* style, const QStyleOption* option, QPain
     if (!target.rect().contains(area))
         return false;
     const uint background = reinterpret_cast<const uint*>(target.constScanLine(area.top()))[area.left()];
-    if (!allPixels(target, area, background))
+    if (!allPixelsAre(target, area, background))
         return false;
 
     Look look;
@@ -130,7 +114,7 @@ bool RadioMarkCache::draw(const QStyle* style, const QStyleOption* option, QPain
     const QTransform world = painter->worldTransform();
     const QTransform copy = QTransform::fromTranslate(area.x(), area.y());
     painter->setWorldTransform(copy * transform.inverted() * (worldEnabled ? world : QTransform()));
-    const bool copied = sameTransform(painter->deviceTransform(), copy);
+    const bool copied = painter->deviceTransform() == copy;
     if (copied) {
         painter->setCompositionMode(QPainter::CompositionMode_Source);
         painter->drawImage(QPointF(0, 0), image);
@@ -171,7 +155,7 @@ const RadioMarkCache::Picture& RadioMarkCache::picture(const Look& look, const Q
         const QTransform wanted(look.scale, 0, 0, look.scale, margin - rect.x() * look.scale,
                                 margin - rect.y() * look.scale);
         drawing.setWorldTransform(wanted * drawing.deviceTransform().inverted());
-        if (sameTransform(drawing.deviceTransform(), wanted)) {
+        if (drawing.deviceTransform() == wanted) {
             style->drawPrimitive(QStyle::PE_IndicatorRadioButton, option, &drawing, widget);
             drawing.end();
             // The style draws inside the mark's rectangle, leaving the
