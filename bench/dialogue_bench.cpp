@@ -100,8 +100,8 @@ int main(int argc, char* argv[])
     bench.linkPort(2, sim->device());
     bench.openWindow();
     vandrel::ui::TfrmMain& w = bench.window();
-    using Activity = vandrel::link::ModemLink::Activity;
-    const vandrel::link::ModemLink& link = w.link();
+    const vandrel::link::ModemEngine& engine = w.engine();
+    const vandrel::link::LinkTimings& t = engine.timings();
     if (w.COMPorts->model().items().mid(0, 2) != QStringList{"1", "2"})
         fail("the program does not list COM1 and COM2",
              bench.messages + w.COMPorts->model().items() + QStringList{w.dataFolder(), sim->device()});
@@ -109,17 +109,21 @@ int main(int argc, char* argv[])
     // Handshake and read, on COM2 and COM1 in turn: each is a fresh port click.
     QList<double> overheadMs, totalMs;
     QList<long long> clicks, shownAt;
-    // The read's "+++" waits for the silence after the last bit of the
-    // handshake's "ATCN" has left, so that "ATCN" on the wire is waited too.
-    const double allowanceMs = 2 * kTickMs + kGuardMs + (kReadAnswerBytes + 5) * kByteMs;
+    // What the dialogue waits for by design: the handshake's "+++" is judged
+    // after its hold (the modem's guard time is not known yet), the read's
+    // "+++" keeps the guard time the modem showed and a margin of silence
+    // after the last bit of "ATCN", and is judged just after the guard time
+    // that follows it; then the answers' time on the wire.
+    const double allowanceMs = t.handshakeTickMs + kGuardMs + t.guardMarginMs + kGuardMs + 5 +
+        (kReadAnswerBytes + 5) * kByteMs;
     for (int i = 0; i < runs; ++i) {
         runFor(kGuardMs + 100); // the modem wants silence before "+++"
         const long long clicked = monotonicNs();
         clicks.append(clicked);
         bench.clickPort((i + 1) % 2);
-        if (runUntil([&] { return link.activity() == Activity::Reading; }, 3 * kTickMs) < 0)
+        if (runUntil([&] { return engine.operation() == vandrel::link::Operation::Read; }, 3 * kTickMs) < 0)
             fail("the handshake did not reach a read", bench.messages);
-        const long long shown = runUntil([&] { return !link.busy(); }, 2 * kTickMs);
+        const long long shown = runUntil([&] { return !engine.busy(); }, 2 * kTickMs);
         if (shown < 0 || w.PowerLevels->model().itemIndex() < 0 || w.Channels->model().itemIndex() < 0)
             fail("the read did not show the values", bench.messages);
         shownAt.append(shown);
@@ -132,14 +136,14 @@ int main(int argc, char* argv[])
     for (int i = 0; i < runs; ++i) {
         // The program keeps quiet for the guard time before "+++"; a user's
         // pause longer than that, so that the figure is the program's own.
-        runFor(link.timings().guardSilenceMs + 100);
+        runFor(kGuardMs + t.guardMarginMs + 100);
         w.PowerLevels->button(i % 5 == w.PowerLevels->model().itemIndex() ? (i + 1) % 5 : i % 5)->click();
         const int channel = 1 + i % 11 == w.Channels->model().itemIndex() ? 1 + (i + 1) % 11 : 1 + i % 11;
         w.Channels->button(channel)->click();
         const long long saved = monotonicNs();
         w.SpTBXDock1->SpTBXSave->trigger();
         // "+++", ATPL, ATCH, ATKY, ATEE1, ATWR, ATCN: seven "OK" answers.
-        const long long done = runUntil([&] { return !link.busy(); }, 2 * kTickMs);
+        const long long done = runUntil([&] { return !engine.busy(); }, 2 * kTickMs);
         if (done < 0 || !bench.messages.isEmpty())
             fail("a write did not end", bench.messages);
         writeOverheadMs.append(double(done - saved) / 1e6 - kGuardMs - 7 * 3 * kByteMs);

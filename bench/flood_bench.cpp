@@ -106,12 +106,11 @@ int main(int argc, char* argv[])
     const long long simStarted = monotonicNs();
     bench.openWindow();
     vandrel::ui::TfrmMain& w = bench.window();
-    const vandrel::link::ModemLink& link = w.link();
-    using Activity = vandrel::link::ModemLink::Activity;
+    const vandrel::link::ModemEngine& engine = w.engine();
     runFor(400); // the modem wants its guard time of silence after power-up
     bench.clickPort(0);
-    if (runUntil([&] { return link.activity() == Activity::Reading; }, 4000) < 0 ||
-        runUntil([&] { return !link.busy(); }, 4000) < 0)
+    if (runUntil([&] { return engine.operation() == vandrel::link::Operation::Read; }, 4000) < 0 ||
+        runUntil([&] { return !engine.busy(); }, 4000) < 0)
         fail("the handshake and read did not finish", bench.messages);
     if (monotonicNs() - simStarted > kFloodStartMs * 1000000LL)
         fail("the read ended after the flood had begun");

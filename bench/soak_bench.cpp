@@ -3,11 +3,11 @@
 // same: an "ERROR" answer, silence, noise, answers split into bytes, a port
 // that vanishes mid-dialogue, a baud rate changed behind the program's back.
 //
-// The program's own logic runs: ModemLink over QtSerialPort on the
-// pseudo-terminal, paced by the program's OneShotTimer, but with ticks of
-// 400 ms instead of 1200 ms so that a cycle takes seconds; the simulator's
-// guard time is 40 ms accordingly (and at most 256 ms after the Kelvara
-// preset, still below the tick).
+// The program's own logic runs: the window's LinkPresenter over the modem
+// engine and the program's serial port on the pseudo-terminal, paced by the
+// program's OneShotTimer, but with waits of 400 ms instead of 1200 ms so that
+// a cycle takes seconds; the simulator's guard time is 40 ms accordingly (and
+// at most 256 ms after the Kelvara preset, still below the wait).
 //
 // Each cycle:
 //  1. the port is parked on COM2 (which stands for no device), the previous
@@ -18,8 +18,10 @@
 //     channel and baud changed, or the Kelvara preset; after a refusal the
 //     user may change the choice and save again;
 //  4. after each write, the stored values must equal the old ones (S0) or
-//     the configuration the program wrote (its current values and the
-//     changes); when the program ended the write as saved, the latter;
+//     the configuration the window showed when Save was chosen (what it
+//     knew of the modem, and the groups' picks); when the program ended the
+//     write as saved, the latter: no value is stored that the window did not
+//     show;
 //  5. the check: park, a simulator without faults, a fresh click on COM1
 //     must reach a read that shows the stored values (a second click is
 //     allowed when the first found the modem at another rate: after a
@@ -37,14 +39,15 @@
 
 #include "i18n/translation_store.h"
 #include "link/data_packet.h"
-#include "link/modem_link.h"
+#include "link/modem_engine.h"
+#include "link/platform_serial_port.h"
 #include "link/port_map.h"
-#include "link/qt_serial_port.h"
 #include "tools/sim_client.h"
+#include "ui/link_presenter.h"
+#include "ui/one_shot_timer.h"
 
 #include "modem_parameters.h"
 #include "state_file.h"
-#include "ui/one_shot_timer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -136,27 +139,18 @@ void changeStoredBaud(const QString& path)
     storeParameters(path, p);
 }
 
-// What the link shows the user, recorded.
-class SoakView final : public link::LinkView {
-public:
-    QString text(const char* key) const override { return texts_.GetTextOrDefault(QString::fromLatin1(key)); }
-    void appendTrace(const QString&) override { ++traceLines; }
-    void setBusyCursor(bool) override {}
-    void setMenu(bool r, bool s, bool d) override
-    {
-        read = r;
-        save = s;
-        defaults = d;
-    }
-    void showError(const QString& message) override { errors.append(message); }
-    void showInfoAtPointer(const QString& message) override { infos.append(message); }
-
+// What the window shows the user, recorded.
+struct SoakView {
     QStringList errors, infos;
     long long traceLines = 0;
     bool read = false, save = false, defaults = false;
-
-private:
-    i18n::TranslationStore texts_;
+    i18n::TranslationStore texts;
+    ui::MessageBoxes boxes{
+        [this](const QString& message) { errors.append(message); },
+        [this](const QString& message, QPoint) { infos.append(message); },
+        [](const QString&) {},
+        [](const QString&) { return false; },
+    };
 };
 
 const char* const kCommands[] = {"PL", "CH", "KY", "EE", "BD", "WR", "CN", "+++"};
@@ -176,8 +170,7 @@ public:
         // relies on: a command after a time-out of ours must still find the
         // modem in command mode.
         storeParameters(statePath(), ModemParameters{});
-        link_.setDataFolder(data_);
-        link_.start();
+        engine_.setDataFolder(data_);
         // The window's wiring. In the program an error in an event goes to
         // the error report; here it is a finding.
         const auto guarded = [this](const char* event, const std::function<void()>& body) {
@@ -188,19 +181,17 @@ public:
                                       .arg(QString::fromLatin1(event), QString::fromLocal8Bit(e.what())));
             }
         };
-        packet_.OnStringPacket = [this, guarded](const QByteArray& line) {
-            guarded("ApdDataPacket1", [&] { link_.onLine(line); });
+        packet_.OnStringPacket = [this, guarded](const QByteArray& line, bool cut) {
+            guarded("ApdDataPacket1", [&] { engine_.onLine(line, cut); });
         };
         port_.onError = [this, guarded](const QString& reason) {
-            guarded("ComPort", [&] { link_.onPortLost(reason); });
+            guarded("ComPort", [&] { presenter_.portFailed(reason); });
         };
-        timer_.OnTimer = [this, guarded] { guarded("TestingTimer", [&] { link_.onTick(); }); };
-        comPorts_.OnClick = [this, guarded] {
-            guarded("COMPorts", [&] { link_.connect(comPorts_.itemText(comPorts_.itemIndex()).toInt()); });
-        };
-        baudRates_.OnClick = [this] { link_.chooseBaud(baudRates_.itemIndex()); };
-        powerLevels_.OnClick = [this] { link_.choosePower(powerLevels_.itemIndex()); };
-        channels_.OnClick = [this] { link_.chooseChannel(channels_.itemIndex()); };
+        timer_.OnTimer = [this, guarded] { guarded("TestingTimer", [&] { engine_.onTick(); }); };
+        comPorts_.OnClick = [this, guarded] { guarded("COMPorts", [&] { presenter_.portChosen(); }); };
+        baudRates_.OnClick = [this] { presenter_.groupChosen(); };
+        powerLevels_.OnClick = [this] { presenter_.groupChosen(); };
+        channels_.OnClick = [this] { presenter_.groupChosen(); };
         comPorts_.setItems({QStringLiteral("1"), QStringLiteral("2")});
     }
 
@@ -252,20 +243,41 @@ private:
     QTemporaryDir dir_;
     QString data_;
     std::mt19937_64 random_;
-    link::RadioGroupModel comPorts_;
-    link::RadioGroupModel baudRates_{{"9600", "19200"}, 1};
-    link::RadioGroupModel powerLevels_{{"10 dBm", "12 dBm", "14 dBm", "16 dBm", "18 dBm"}};
-    link::RadioGroupModel channels_{link::ModemLink::channelNames()};
-    link::QtSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
+    ui::RadioGroupModel comPorts_;
+    ui::RadioGroupModel baudRates_{link::offeredTexts(link::Parameter::Baud), 1};
+    ui::RadioGroupModel powerLevels_{link::offeredTexts(link::Parameter::Power)};
+    ui::RadioGroupModel channels_{link::offeredTexts(link::Parameter::Channel)};
+    link::PlatformSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
     ui::OneShotTimer timer_{kTickMs};
     SoakView view_;
     link::DataPacket packet_{port_};
-    link::ModemLink link_{port_,
-                          timer_,
-                          view_,
-                          {comPorts_, baudRates_, powerLevels_, channels_},
-                          link::LinkSystem::platform(),
-                          {kTickMs, kSilenceMs, kAnswerMs, 256 + kAnswerMs, kModeMs}};
+    // The longest guard time scaled like the waits: the soak's modems keep theirs below it.
+    link::ModemEngine engine_{port_, timer_, link::LinkSystem::platform(),
+                              link::LinkTimings{kTickMs, kSilenceMs, 100, kAnswerMs, kModeMs, 150}};
+    ui::LinkPresenter presenter_{
+        ui::LinkPresenter::Parts{
+            comPorts_,
+            baudRates_,
+            powerLevels_,
+            channels_,
+            [this](bool r, bool s, bool d) {
+                view_.read = r;
+                view_.save = s;
+                view_.defaults = d;
+            },
+            [this](const QString&) { ++view_.traceLines; },
+            [](bool) {},
+            [](const QString&) {},
+            [this](const char* key) { return view_.texts.GetTextOrDefault(QString::fromLatin1(key)); },
+            [] { return QPoint(); },
+            view_.boxes,
+        },
+        engine_};
+    bool isWriting() const
+    {
+        const auto op = engine_.operation();
+        return op && *op != link::Operation::Find && *op != link::Operation::Read && *op != link::Operation::Reset;
+    }
     std::unique_ptr<SimProcess> sim_;
     QString faults_; // of this cycle, for the findings
 };
@@ -293,13 +305,12 @@ void Soak::startSim(const QStringList& faults)
 
 Soak::Read Soak::waitForRead(int withinMs)
 {
-    using Activity = link::ModemLink::Activity;
     const qsizetype errors = view_.errors.size(), infos = view_.infos.size();
     bool started = false;
     const long long done = runUntil(
         [&] {
-            started = started || link_.activity() == Activity::Reading;
-            return (started && !link_.busy()) || view_.errors.size() > errors || view_.infos.size() > infos;
+            started = started || engine_.operation() == link::Operation::Read;
+            return (started && !engine_.busy()) || view_.errors.size() > errors || view_.infos.size() > infos;
         },
         withinMs);
     if (view_.infos.size() > infos)
@@ -317,21 +328,20 @@ Soak::Read Soak::clickAndRead()
 
 bool Soak::chooseAfterRefusal()
 {
-    const link::LinkState& s = link_.state();
+    const link::ModemValues& known = presenter_.known();
     const QString& message = view_.errors.last();
-    const auto takeBack = [&](link::RadioGroupModel& group, int current) {
-        if (current >= 0)
-            group.clickItem(current);
+    const auto takeBack = [&](ui::RadioGroupModel& group, link::Parameter p) {
+        if (const auto value = known.get(p); value && link::offeredPosition(p, *value) >= 0)
+            group.clickItem(link::offeredPosition(p, *value));
     };
-    const int channel = s.channel.value_or(-1);
     const bool channelRefused = message.contains(QLatin1String("ATCH")) || message.contains(QLatin1String("ATKY")) ||
         message.contains(QLatin1String("ATEE"));
     if (message.contains(QLatin1String("ATPL")) || chance(0.5))
-        takeBack(powerLevels_, s.powerLevel.value_or(-1));
+        takeBack(powerLevels_, link::Parameter::Power);
     if (channelRefused || chance(0.5))
-        takeBack(channels_, channel);
+        takeBack(channels_, link::Parameter::Channel);
     if (message.contains(QLatin1String("ATBD")) || chance(0.5))
-        takeBack(baudRates_, link::positionOf(s.baudCode));
+        takeBack(baudRates_, link::Parameter::Baud);
     if (view_.save && chance(0.5))
         return true;
     return chooseChanges();
@@ -339,35 +349,37 @@ bool Soak::chooseAfterRefusal()
 
 bool Soak::chooseChanges()
 {
-    const link::LinkState& s = link_.state();
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (chance(0.5))
             powerLevels_.clickItem(pick(5));
         if (chance(0.5))
             channels_.clickItem(pick(12));
         if (chance(0.3))
-            baudRates_.clickItem(s.baudCode == link::BaudCode::Baud19200 ? 0 : 1);
+            baudRates_.clickItem(engine_.rate() == link::BaudCode::Baud19200 ? 0 : 1);
         if (view_.save)
             return true;
     }
     return false;
 }
 
-// What a write stores if the modem does what it is told: the program's
-// current values with the pending changes (the preset's values), the rest
-// as stored before.
+// What a write stores if the modem does what it is told: what the window
+// shows (what it knew of the modem, with the groups' picks; the preset's
+// values), the rest as stored before.
 Stored Soak::claimedByProgram(bool preset, const Stored& old) const
 {
     if (preset)
         return Stored{4, 0x0C, 4, 0, 0xFFFF};
-    const link::LinkState& s = link_.state();
+    const link::ModemValues changes = presenter_.changes();
+    const link::ModemValues& known = presenter_.known();
+    const auto shown = [&](link::Parameter p, unsigned otherwise) {
+        return unsigned(changes.get(p).value_or(known.get(p).value_or(int(otherwise))));
+    };
     Stored claimed = old;
-    claimed.bd = unsigned(s.newBaudCode.value_or(s.baudCode));
-    const int channel = s.newChannel.value_or(s.channel.value_or(0));
-    claimed.ch = unsigned(0x0C + channel);
-    claimed.pl = unsigned(s.newPowerLevel.value_or(s.powerLevel.value_or(0)));
-    if (s.newChannel)
-        claimed.ee = *s.newChannel == 0 ? 0 : 1;
+    claimed.bd = shown(link::Parameter::Baud, old.bd);
+    claimed.ch = shown(link::Parameter::Channel, old.ch);
+    claimed.pl = shown(link::Parameter::Power, old.pl);
+    if (const auto channel = changes.get(link::Parameter::Channel))
+        claimed.ee = *channel == link::kChannelC ? 0 : 1;
     return claimed;
 }
 
@@ -379,21 +391,20 @@ bool Soak::showsStored(const Stored& stored) const
 
 void Soak::writeAndCheck(bool preset, int cycleNumber, int quietMs)
 {
-    const link::LinkState& s = link_.state();
     runFor(quietMs); // silence before "+++"
     // The user can only use what the toolbar offers (the port may have gone).
     if (!(preset ? view_.defaults : view_.save))
         return;
     const Stored old = readStored(statePath());
     const Stored claimed = claimedByProgram(preset, old);
-    const bool baudChange = preset || s.newBaudCode;
+    const bool baudChange = preset || presenter_.changes().get(link::Parameter::Baud);
     const qsizetype errors = view_.errors.size();
     ++writes;
     if (preset)
-        link_.applyKelvaraPreset();
+        presenter_.kelvaraChosen();
     else
-        link_.save();
-    const auto writing = [this] { return link_.activity() == link::ModemLink::Activity::Writing; };
+        presenter_.saveChosen();
+    const auto writing = [this] { return isWriting(); };
     const bool ended = runUntil([&] { return !writing() || view_.errors.size() > errors; }, kWriteWithinMs) >= 0;
     const bool saved = ended && !writing() && view_.errors.size() == errors;
     if (saved) {
@@ -481,7 +492,7 @@ int Soak::cycle(int number)
     }
 
     // Whatever the faults, the link ends what it does within its time-outs.
-    if (runUntil([this] { return !link_.busy(); }, kBusyWithinMs) < 0) {
+    if (runUntil([this] { return !engine_.busy(); }, kBusyWithinMs) < 0) {
         ++busyPastTimeOut;
         violations.append(QStringLiteral("cycle %1 (%2): the link still busy after %3 ms")
                               .arg(number)
@@ -519,7 +530,7 @@ bool Soak::finish()
     park();
     if (sim_)
         sim_->stop(SIGTERM);
-    link_.close();
+    engine_.stop();
     return violations.isEmpty();
 }
 

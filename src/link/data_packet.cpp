@@ -35,9 +35,9 @@ void DataPacket::receive(const QByteArray& bytes)
     } done{delivering_};
     while (!backlog_.isEmpty()) {
         const QByteArray chunk = std::exchange(backlog_, QByteArray());
-        for (const QByteArray& line : framer_.feed(chunk, clockMs()))
+        for (const FramedLine& line : framer_.feed(chunk, clockMs()))
             if (OnStringPacket)
-                OnStringPacket(line);
+                OnStringPacket(line.bytes, line.cut);
     }
 }
 

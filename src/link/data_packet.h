@@ -15,8 +15,9 @@ public:
     // Takes the port's incoming bytes and its input flushes.
     explicit DataPacket(SerialPort& port);
 
-    // Each complete line, its closing CR included.
-    std::function<void(const QByteArray& line)> OnStringPacket;
+    // Each complete line, its closing CR included; `cut`: the start of a line
+    // too long to keep (see LineFramer).
+    std::function<void(const QByteArray& line, bool cut)> OnStringPacket;
     // A clock for the stale-line rule, in milliseconds; a monotonic one by default.
     std::function<qint64()> clockMs;
 

@@ -2,19 +2,29 @@
 
 namespace vandrel::link {
 
-QList<QByteArray> LineFramer::feed(const QByteArray& bytes, qint64 nowMs)
+QList<FramedLine> LineFramer::feed(const QByteArray& bytes, qint64 nowMs)
 {
-    QList<QByteArray> lines;
-    if (!pending_.isEmpty() && nowMs - firstByteMs_ >= kStaleMs)
-        pending_.clear();
+    QList<FramedLine> lines;
+    // A line that began too long ago is dropped, whatever was kept of it.
+    if ((!pending_.isEmpty() || dropping_) && nowMs - firstByteMs_ >= kStaleMs)
+        reset();
 
     for (char c : bytes) {
+        if (dropping_) {
+            if (c == '\r')
+                dropping_ = false;
+            continue;
+        }
         if (pending_.isEmpty())
             firstByteMs_ = nowMs;
         pending_.append(c);
-        if (c == '\r' || pending_.size() >= kMaxLine) {
-            lines.append(pending_);
+        if (c == '\r') {
+            lines.append(FramedLine{pending_, false});
             pending_.clear();
+        } else if (pending_.size() >= kMaxLine) {
+            lines.append(FramedLine{pending_, true});
+            pending_.clear();
+            dropping_ = true;
         }
     }
     return lines;

@@ -17,6 +17,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -48,10 +50,26 @@ void TfrmMain::wireEvents()
         Messages.plain = given.plain;
     if (given.question)
         Messages.question = given.question;
-    link_ = std::make_unique<link::ModemLink>(
-        ComPort, TestingTimer, linkView_,
-        link::LinkGroups{COMPorts->model(), BaudRates->model(), PowerLevels->model(), Channels->model()},
-        services_.linkSystem, services_.linkTimings);
+    engine_ = std::make_unique<link::ModemEngine>(ComPort, TestingTimer, services_.linkSystem, services_.linkTimings);
+    presenter_ = std::make_unique<LinkPresenter>(
+        LinkPresenter::Parts{
+            COMPorts->model(),
+            BaudRates->model(),
+            PowerLevels->model(),
+            Channels->model(),
+            [this](bool read, bool save, bool defaults) {
+                SpTBXDock1->SpTBXRead->setEnabled(read);
+                SpTBXDock1->SpTBXSave->setEnabled(save);
+                SpTBXDock1->SpTBXSubmenuDefaults->setEnabled(defaults);
+            },
+            [this](const QString& line) { appendTrace(line); },
+            [this](bool busy) { setBusyCursor(busy); },
+            [this](const QString& status) { showStatus(status); },
+            [this](const char* key) { return text(key); },
+            [] { return QCursor::pos(); },
+            Messages,
+        },
+        *engine_);
 
     // Every event runs guarded: an error in it goes to the error report and
     // the next event runs as usual.
@@ -78,8 +96,8 @@ void TfrmMain::wireEvents()
     PowerLevels->model().OnClick = guard("PowerLevels", &TfrmMain::PowerLevelsClick);
     Channels->model().OnClick = guard("Channels", &TfrmMain::ChannelsClick);
     TestingTimer.OnTimer = guard("TestingTimer", &TfrmMain::TestingTimerTimer);
-    ApdDataPacket1.OnStringPacket = [this](const QByteArray& Data) {
-        reporter_.guard("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data); });
+    ApdDataPacket1.OnStringPacket = [this](const QByteArray& Data, bool cut) {
+        reporter_.guard("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data, cut); });
     };
     ComPort.onError = [this](const QString& reason) { reporter_.guard("ComPort", [&] { ComPortError(reason); }); };
     connect(&ComPortWatcher, &link::PortWatcher::portsChanged, this,
@@ -93,43 +111,38 @@ void TfrmMain::wireEvents()
 
 void TfrmMain::COMPortsClick()
 {
-    const int index = COMPorts->model().itemIndex();
-    if (index < 0)
-        return;
-    bool ok = false;
-    const int n = COMPorts->model().itemText(index).toInt(&ok, 10);
-    if (ok)
-        link_->connect(n);
+    presenter_->portChosen();
 }
 
+// A group's selection moved: the toolbar follows what Save would write.
 void TfrmMain::BaudRatesClick()
 {
-    link_->chooseBaud(BaudRates->model().itemIndex());
+    presenter_->groupChosen();
 }
 
 void TfrmMain::PowerLevelsClick()
 {
-    link_->choosePower(PowerLevels->model().itemIndex());
+    presenter_->groupChosen();
 }
 
 void TfrmMain::ChannelsClick()
 {
-    link_->chooseChannel(Channels->model().itemIndex());
+    presenter_->groupChosen();
 }
 
 void TfrmMain::TestingTimerTimer()
 {
-    link_->onTick();
+    engine_->onTick();
 }
 
-void TfrmMain::ApdDataPacket1StringPacket(const QByteArray& Data)
+void TfrmMain::ApdDataPacket1StringPacket(const QByteArray& Data, bool cut)
 {
-    link_->onLine(Data);
+    engine_->onLine(Data, cut);
 }
 
 void TfrmMain::ComPortError(const QString& reason)
 {
-    link_->onPortLost(reason);
+    presenter_->portFailed(reason);
     // A failed port is often a device on its way out: the list follows.
     ComPortWatcher.deviceChanged();
 }
@@ -138,28 +151,28 @@ void TfrmMain::ComPortWatcherPortsChanged()
 {
     if (closed_)
         return;
-    link_->refreshPorts();
+    presenter_->refreshPorts();
     showPortTooltips();
 }
 
 void TfrmMain::SpTBXReadClick()
 {
-    link_->read();
+    presenter_->readChosen();
 }
 
 void TfrmMain::SpTBXSaveClick()
 {
-    link_->save();
+    presenter_->saveChosen();
 }
 
 void TfrmMain::SpTBXKelvaraClick()
 {
-    link_->applyKelvaraPreset();
+    presenter_->kelvaraChosen();
 }
 
 void TfrmMain::SpTBXFactoryClick()
 {
-    link_->applyFactoryPreset();
+    presenter_->factoryChosen();
 }
 
 void TfrmMain::FormCreate()
@@ -192,9 +205,8 @@ void TfrmMain::FormCreate()
     reporter.setVersion(VersionText);
     HelpFile = help::defaultHelpFile(ExeFolder);
 
-    link_->start();
-    link_->setDataFolder(DataFolder);
-    link_->listPorts();
+    engine_->setDataFolder(DataFolder);
+    presenter_->listPorts();
     showPortTooltips();
     ComPortWatcher.watch(DataFolder);
 
@@ -269,7 +281,9 @@ void TfrmMain::FormClose()
     closed_ = true;
     // Nothing of the dialogue runs once the close has begun, not even behind
     // a box of the close itself.
-    link_->close();
+    dialogueStopped_ = true;
+    presenter_->close([] {});
+    engine_->stop();
     if (Settings) {
         // A first close on a new machine finds no data folder yet.
         files::ensureFolder(DataFolder);
@@ -287,6 +301,31 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
+    if (!closed_ && !dialogueStopped_) {
+        // A write under way ends first (each of its steps has a time-out), so
+        // that the modem is not left half-written; a search or a read is left
+        // at once. Nothing more is shown or started meanwhile.
+        if (!stoppingDialogue_) {
+            stoppingDialogue_ = true;
+            presenter_->close([this] {
+                dialogueStopped_ = true;
+                if (closeDeferred_)
+                    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            });
+        }
+        if (!dialogueStopped_) {
+            closeDeferred_ = true;
+            e->ignore();
+            QTimer::singleShot(CloseWaitMs, this, [this] {
+                if (dialogueStopped_)
+                    return;
+                engine_->stop();
+                dialogueStopped_ = true;
+                close();
+            });
+            return;
+        }
+    }
     reporter_.guard("FormClose", [this] { FormClose(); });
     e->accept();
 }

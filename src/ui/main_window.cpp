@@ -82,8 +82,8 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
                                 {QStringLiteral("10 dBm"), QStringLiteral("12 dBm"), QStringLiteral("14 dBm"),
                                  QStringLiteral("16 dBm"), QStringLiteral("18 dBm")},
                                 -1, designRect(24, 339, 145, 152));
-    Channels = addRadioGroup("Channels", QStringLiteral("RF Channels (C)"), link::ModemLink::channelNames(), -1,
-                             designRect(184, 96, 140, 392));
+    Channels = addRadioGroup("Channels", QStringLiteral("RF Channels (C)"),
+                             link::offeredTexts(link::Parameter::Channel), -1, designRect(184, 96, 140, 392));
 
     TraceMemo = new QPlainTextEdit(this);
     TraceMemo->setObjectName(QStringLiteral("TraceMemo"));
@@ -174,6 +174,7 @@ int TfrmMain::monitorDensity() const
 
 TfrmMain::~TfrmMain()
 {
+    setBusyCursor(false);
     // A report given from outside may outlive the window: it must not reach
     // back into it.
     reporter_.setMainWindow(nullptr);
@@ -255,6 +256,32 @@ void TfrmMain::followTrace()
     TraceMemo->setTextCursor(end);
     TraceMemo->ensureCursorVisible();
     TraceMemo->viewport()->setUpdatesEnabled(true);
+}
+
+void TfrmMain::setBusyCursor(bool busy)
+{
+    // The override cursor is a stack: only changes are passed on.
+    if (busy == busyCursor_ || !qApp)
+        return;
+    busyCursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::showStatus(const QString& status)
+{
+    const QString suffix = status.isEmpty() ? QString() : QStringLiteral(" \u2013 ") + status;
+    if (suffix == statusSuffix_)
+        return;
+    // Only our own suffix goes: a language chosen meanwhile may have given
+    // the window a new title.
+    QString title = windowTitle();
+    if (!statusSuffix_.isEmpty() && title.endsWith(statusSuffix_))
+        title.chop(statusSuffix_.size());
+    statusSuffix_ = suffix;
+    setWindowTitle(title + suffix);
 }
 
 void TfrmMain::loadIcons()

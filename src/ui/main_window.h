@@ -4,7 +4,7 @@
 #include "files/settings.h"
 #include "i18n/translation_store.h"
 #include "link/data_packet.h"
-#include "link/modem_link.h"
+#include "link/modem_engine.h"
 #include "link/port_map.h"
 #include "link/port_watcher.h"
 #include "link/platform_serial_port.h"
@@ -12,8 +12,8 @@
 #include "ui/message_boxes.h"
 #include "ui/one_shot_timer.h"
 #include "ui/radio_group.h"
+#include "ui/link_presenter.h"
 #include "ui/toolbar.h"
-#include "ui/window_link_view.h"
 #include "ui/window_registry.h"
 #include "ui/window_services.h"
 
@@ -124,8 +124,11 @@ public:
     const link::SerialPort& comPort() const { return ComPort; }
     const OneShotTimer& testingTimer() const { return TestingTimer; }
 
-    link::ModemLink& link() { return *link_; }
-    const link::ModemLink& link() const { return *link_; }
+    link::ModemEngine& engine() { return *engine_; }
+    const link::ModemEngine& engine() const { return *engine_; }
+    const LinkPresenter& presenter() const { return *presenter_; }
+    // Whether the hourglass shows (from a port click until the values are read).
+    bool busyCursor() const { return busyCursor_; }
     WindowRegistry& registry() { return registry_; }
 
     // Start-up in its fixed order; the window is shown after it returns.
@@ -137,6 +140,8 @@ public:
     bool startUp();
     // The close: the language settings written, the port closed.
     void FormClose();
+    // How long the close waits at most for a write under way to end.
+    static constexpr int CloseWaitMs = 10000;
 
     void SpTBXExitClick();
     void SpTBXHelpClick();
@@ -146,7 +151,7 @@ public:
     void PowerLevelsClick();
     void ChannelsClick();
     void TestingTimerTimer();
-    void ApdDataPacket1StringPacket(const QByteArray& Data);
+    void ApdDataPacket1StringPacket(const QByteArray& Data, bool cut = false);
     void ComPortError(const QString& reason);
     void ComPortWatcherPortsChanged();
     void SpTBXReadClick();
@@ -166,8 +171,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    friend class WindowLinkView;
-
     // What the window takes from the machine it runs on.
     WindowServices services_;
     std::unique_ptr<ErrorReporter> ownReporter_;
@@ -212,10 +215,20 @@ private:
     void followTrace();
     void writePendingTrace();
 
+    void setBusyCursor(bool busy);
+    // What the dialogue waits for, after the title's own text.
+    void showStatus(const QString& status);
+
     WindowRegistry registry_{this};
-    WindowLinkView linkView_{*this};
-    std::unique_ptr<link::ModemLink> link_;
+    std::unique_ptr<link::ModemEngine> engine_;
+    std::unique_ptr<LinkPresenter> presenter_;
+    bool busyCursor_ = false;
+    QString statusSuffix_;
     bool closed_ = false;
+    // The close waits for the dialogue to stop: asked, and done.
+    bool stoppingDialogue_ = false;
+    bool dialogueStopped_ = false;
+    bool closeDeferred_ = false;
 
     QTimer traceFollow_;
     QStringList pendingTrace_;

@@ -1,7 +1,7 @@
 // A one-column group of radio buttons that shows and edits a RadioGroupModel.
 #pragma once
 
-#include "link/radio_group_model.h"
+#include "ui/radio_group_model.h"
 
 #include <QGroupBox>
 
@@ -33,8 +33,8 @@ public:
     explicit RadioGroup(const QString& caption = {}, QWidget* parent = nullptr);
     ~RadioGroup() override;
 
-    link::RadioGroupModel& model() { return model_; }
-    const link::RadioGroupModel& model() const { return model_; }
+    RadioGroupModel& model() { return model_; }
+    const RadioGroupModel& model() const { return model_; }
 
     int buttonCount() const { return int(buttons_.size()); }
     QRadioButton* button(int index) const;
@@ -77,7 +77,7 @@ private:
     void clickButton(int index);
     void announceFocusItem();
 
-    link::RadioGroupModel model_;
+    RadioGroupModel model_;
     std::vector<Button*> buttons_;
     // Where the focus shows while nothing is selected.
     int cursor_ = 0;

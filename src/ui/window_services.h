@@ -2,7 +2,7 @@
 // What the window takes from the machine it runs on, handed to its
 // constructor: the running system's by default, fakes in tests.
 
-#include "link/modem_link.h"
+#include "link/link_system.h"
 #include "ui/icon_font.h"
 #include "ui/message_boxes.h"
 

@@ -1,10 +1,24 @@
-// The CR framer: lines in order, empty lines, no CR, stale lines, the cap.
+// The CR framer: lines in order, empty lines, no CR, stale lines, and a line
+// too long to keep, which is one line, cut and marked, never several.
 
 #include "link/line_framer.h"
 
 #include <QTest>
 
+using vandrel::link::FramedLine;
 using vandrel::link::LineFramer;
+
+namespace {
+
+QByteArrayList texts(const QList<FramedLine>& lines)
+{
+    QByteArrayList out;
+    for (const FramedLine& line : lines)
+        out.append(line.bytes);
+    return out;
+}
+
+} // namespace
 
 class TestLineFramer : public QObject {
     Q_OBJECT
@@ -27,10 +41,12 @@ private slots:
         QFETCH(QByteArrayList, lines);
         QFETCH(int, pending);
         LineFramer framer;
-        QByteArrayList got;
+        QList<FramedLine> got;
         for (const QByteArray& c : chunks)
             got += framer.feed(c, 0);
-        QCOMPARE(got, lines);
+        QCOMPARE(texts(got), lines);
+        for (const FramedLine& line : got)
+            QVERIFY(!line.cut);
         QCOMPARE(framer.pendingSize(), pending);
     }
 
@@ -38,22 +54,51 @@ private slots:
     {
         LineFramer framer;
         QVERIFY(framer.feed("noi", 1000).isEmpty());
-        QCOMPARE(framer.feed("se\r", 1000 + LineFramer::kStaleMs - 1), QByteArrayList{"noise\r"});
+        QCOMPARE(texts(framer.feed("se\r", 1000 + LineFramer::kStaleMs - 1)), QByteArrayList{"noise\r"});
         QVERIFY(framer.feed("old", 5000).isEmpty());
         // Counted from the line's first byte, not its last.
         QVERIFY(framer.feed("er", 5000 + LineFramer::kStaleMs - 10).isEmpty());
-        QCOMPARE(framer.feed("OK\r", 5000 + LineFramer::kStaleMs), QByteArrayList{"OK\r"});
+        QCOMPARE(texts(framer.feed("OK\r", 5000 + LineFramer::kStaleMs)), QByteArrayList{"OK\r"});
     }
 
-    void longLineIsCutAtTheCap()
+    // A device that answers with 5000 digits gives one line: its start,
+    // marked, and nothing of the rest up to its CR; the next line is whole.
+    // Split or not, the result is the same.
+    void longLineIsOneCutLine_data()
+    {
+        QTest::addColumn<int>("chunkSize");
+        QTest::newRow("one chunk") << 100000;
+        QTest::newRow("byte by byte") << 1;
+        QTest::newRow("odd chunks") << 997;
+    }
+    void longLineIsOneCutLine()
+    {
+        QFETCH(int, chunkSize);
+        LineFramer framer;
+        const QByteArray input = QByteArray(5000, '0') + "4\rOK\r";
+        QList<FramedLine> got;
+        for (qsizetype i = 0; i < input.size(); i += chunkSize)
+            got += framer.feed(input.mid(i, chunkSize), 0);
+        QCOMPARE(got.size(), 2);
+        QVERIFY(got[0].cut);
+        QCOMPARE(got[0].bytes, QByteArray(LineFramer::kMaxLine, '0'));
+        QCOMPARE(got[1], (FramedLine{"OK\r", false}));
+        QCOMPARE(framer.pendingSize(), 0);
+    }
+
+    // A stream without any CR gives one cut line per stale period, and
+    // memory stays bounded.
+    void endlessStreamStaysBounded()
     {
         LineFramer framer;
-        const QByteArray flood(LineFramer::kMaxLine * 2 + 10, 'x');
-        const QByteArrayList got = framer.feed(flood, 0);
-        QCOMPARE(got.size(), 2);
-        QCOMPARE(got[0].size(), LineFramer::kMaxLine);
-        QCOMPARE(framer.pendingSize(), 10);
-        QCOMPARE(framer.feed("\r", 0), QByteArrayList{QByteArray(10, 'x') + '\r'});
+        const QByteArray chunk(LineFramer::kMaxLine, 'x');
+        QCOMPARE(framer.feed(chunk, 0).size(), 1);
+        for (int i = 1; i < 50; ++i)
+            QVERIFY(framer.feed(chunk, i).isEmpty());
+        QCOMPARE(framer.pendingSize(), 0);
+        const QList<FramedLine> later = framer.feed(chunk, LineFramer::kStaleMs);
+        QCOMPARE(later.size(), 1);
+        QVERIFY(later[0].cut);
     }
 
     void resetForgetsTheUnfinishedLine()
@@ -61,7 +106,10 @@ private slots:
         LineFramer framer;
         framer.feed("garb", 0);
         framer.reset();
-        QCOMPARE(framer.feed("OK\r", 0), QByteArrayList{"OK\r"});
+        QCOMPARE(texts(framer.feed("OK\r", 0)), QByteArrayList{"OK\r"});
+        framer.feed(QByteArray(LineFramer::kMaxLine + 3, 'y'), 0);
+        framer.reset();
+        QCOMPARE(texts(framer.feed("OK\r", 0)), QByteArrayList{"OK\r"});
     }
 };
 

@@ -2,7 +2,8 @@
 // line in the built-in English texts, the device's owner group, and both ends
 // on real devices (a missing one and a pseudo-terminal held by another port).
 
-#include "fake_link.h"
+#include "support/sim_world.h"
+
 #include "i18n/builtin_table.h"
 #include "link/device_access_platform.h"
 #include "link/port_open_failure.h"
@@ -50,30 +51,23 @@ link::PortOpenFailure failure(Reason reason, const QString& group = {})
     return {reason, QStringLiteral("/dev/ttyUSB0"), group, QStringLiteral("System says no")};
 }
 
-// The real serial port on one device, as COM7, under the modem dialogue,
-// which tells the user in the built-in English texts.
+// The real serial port on one device, as COM7, under the modem engine; what
+// the user is told, in the built-in English texts.
 struct QtSerialPortFixture {
-    class EnglishView : public test::RecordingView {
-    public:
-        QString text(const char* key) const override { return englishText(key); }
-    };
-
     explicit QtSerialPortFixture(const QString& device) : port([device](int) { return device; })
     {
-        comPorts.OnClick = [this] { link.connect(comPorts.itemText(comPorts.itemIndex()).toInt()); };
-        link.start();
-        comPorts.setItems({"7"});
+        engine.onOutcome = [this](const link::Outcome& outcome) {
+            if (const auto* f = std::get_if<link::Failed>(&outcome); f && f->openFailure)
+                errors.append(englishText("IDS_97") + QString::number(f->comNumber) + QLatin1Char('\n') +
+                              link::describePortOpenFailure(*f->openFailure, englishText));
+        };
     }
-    void clickPort() { comPorts.clickItem(0); }
+    void clickPort() { engine.find(7); }
 
-    link::RadioGroupModel comPorts;
-    link::RadioGroupModel baudRates{{"9600", "19200"}, 1};
-    link::RadioGroupModel powerLevels{{"10 dBm", "12 dBm", "14 dBm", "16 dBm", "18 dBm"}};
-    link::RadioGroupModel channels{link::ModemLink::channelNames()};
     link::QtSerialPort port;
     test::ManualTimer timer;
-    EnglishView view;
-    link::ModemLink link{port, timer, view, {comPorts, baudRates, powerLevels, channels}};
+    link::ModemEngine engine{port, timer};
+    QStringList errors;
 };
 
 } // namespace
@@ -197,7 +191,7 @@ private slots:
     {
         QtSerialPortFixture f("/nonexistent/ttyUSB7");
         f.clickPort();
-        QCOMPARE(f.view.errors,
+        QCOMPARE(f.errors,
                  QStringList({"Failed to open COM7\nThe device /nonexistent/ttyUSB7 is not there. "
                               "Check that the modem is plugged in, then pick the port again."}));
     }
@@ -214,7 +208,7 @@ private slots:
 
         QtSerialPortFixture f(slave);
         f.clickPort();
-        QCOMPARE(f.view.errors,
+        QCOMPARE(f.errors,
                  QStringList({QStringLiteral("Failed to open COM7\n%1 is in use by another program. "
                                              "Close that program, then pick the port again.")
                                   .arg(slave)}));

@@ -1,12 +1,12 @@
 // The real serial layer on pseudo-terminals: port discovery through the port
 // map (a held port is not offered) and a port that vanishes mid-run.
 
-#include "link/modem_link.h"
+#include "link/link_system.h"
+#include "link/port_discovery.h"
 #include "link/port_map.h"
 #include "link/qt_serial_port.h"
 #include "link/serial_lock.h"
 #include "support/pseudo_terminal.h"
-#include "fake_link.h"
 #include "input_gathering_check.h"
 
 #include <QDir>
@@ -109,12 +109,7 @@ private slots:
         mapPorts(data.path(), {{3, three.slave}, {5, five.slave}, {7, seven.slave}});
         QCOMPARE(link::devicePathForCom(3, data.path() + "/"), three.slave);
 
-        test::LinkFixture f{QStringList{}};
-        f.link.setDataFolder(data.path() + "/");
-        f.link.listPorts();
-        QCOMPARE(f.link.state().portList, QStringList({"3", "7"}));
-        QCOMPARE(f.comPorts.items(), QStringList({"3", "7"}));
-        QCOMPARE(f.comPorts.itemIndex(), -1);
+        QCOMPARE(link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available, QStringList({"3", "7"}));
         ::close(held);
     }
 
@@ -134,18 +129,15 @@ private slots:
         QLockFile held(lockPath);
         QVERIFY(held.tryLock(0));
 
-        test::LinkFixture f{QStringList{}};
-        f.link.setDataFolder(data.path() + "/");
-        f.link.listPorts();
-        QCOMPARE(f.link.state().portList, QStringList{"7"});
+        const auto available = [&] { return link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available; };
+        QCOMPARE(available(), QStringList{"7"});
         link::QtSerialPort port([&](int) { return device; });
         port.setComNumber(3);
         QVERIFY_THROWS_EXCEPTION(link::PortOpenError, port.open());
 
         // The lock of a program that has ended holds nothing.
         held.unlock();
-        f.link.listPorts();
-        QCOMPARE(f.link.state().portList, QStringList({"3", "7"}));
+        QCOMPARE(available(), QStringList({"3", "7"}));
     }
 
     // The port raises DTR and RTS where the device has them; a device
@@ -184,11 +176,7 @@ private slots:
     {
         QTemporaryDir data;
         mapPorts(data.path(), {});
-        test::LinkFixture f{QStringList{}};
-        f.link.setDataFolder(data.path() + "/");
-        f.link.listPorts();
-        QVERIFY(f.comPorts.items().isEmpty());
-        QVERIFY(f.view.errors.isEmpty());
+        QVERIFY(link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available.isEmpty());
     }
 
     void vanishedPortIsReportedOnceWithoutASpin()

@@ -87,7 +87,7 @@ class TestEndToEnd : public QObject {
         const int before = reads();
         w->COMPorts->model().clickItem(item);
         const bool read = QTest::qWaitFor(
-            [&] { return reads() > before && !w->link().busy() && !w->testingTimer().enabled(); }, kWaitMs);
+            [&] { return reads() > before && !w->engine().busy() && !w->testingTimer().enabled(); }, kWaitMs);
         if (!read)
             qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
         return read;
@@ -107,7 +107,7 @@ class TestEndToEnd : public QObject {
     // baud change).
     bool idle()
     {
-        return QTest::qWaitFor([&] { return !w->link().busy() && !w->testingTimer().enabled(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !w->engine().busy() && !w->testingTimer().enabled(); }, kWaitMs);
     }
     void writeKey()
     {
@@ -117,7 +117,7 @@ class TestEndToEnd : public QObject {
     }
     bool saved()
     {
-        return QTest::qWaitFor([&] { return !w->link().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !w->engine().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs);
     }
 
 private slots:
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(w->BaudRates->model().itemIndex(), 1);
         QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
         QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
-        QCOMPARE(w->link().state().baudRate(), 19200);
+        QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 19200);
         QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
         const QString trace = w->TraceMemo->toPlainText();
         QVERIFY2(trace.contains("Enter AT mode\nOK\nExit AT mode\nOK\nRead parameters..\nEnter AT mode\nOK\nBaud\n4\n"
@@ -159,8 +159,8 @@ private slots:
         startWindow();
         QVERIFY(connect());
         QCOMPARE(w->BaudRates->model().itemIndex(), 0);
-        QCOMPARE(w->link().state().baudRate(), 9600);
-        QCOMPARE(w->link().state().baudCode, vandrel::link::BaudCode::Baud9600);
+        QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 9600);
+        QCOMPARE(w->engine().rate(), vandrel::link::BaudCode::Baud9600);
     }
 
     // A modem that another program left at 115200 baud: the search finds it
@@ -211,12 +211,12 @@ private slots:
         QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
         if (yes) {
             QVERIFY2(trace.contains("Set 19200 baud\n+++\nOK\nATBD4\nOK\nATWR\nOK\nATCN\nOK\n"), qPrintable(trace));
-            QCOMPARE(w->link().state().baudRate(), 19200);
+            QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 19200);
             QCOMPARE(w->BaudRates->model().itemIndex(), 1);
             QVERIFY(readAll(data + "modem.ini").contains("BD=4\n"));
         } else {
             QVERIFY(!trace.contains("ATBD4"));
-            QCOMPARE(w->link().state().baudRate(), 115200);
+            QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 115200);
             QCOMPARE(w->BaudRates->model().itemIndex(), -1);
             QVERIFY(!readAll(data + "modem.ini").contains("BD="));
         }
@@ -251,7 +251,7 @@ private slots:
         w->PowerLevels->model().setItemIndex(-1);
         QVERIFY(connect());
         QCOMPARE(w->PowerLevels->model().itemIndex(), 1);
-        QCOMPARE(w->link().state().powerLevel, 1);
+        QCOMPARE(w->presenter().known().get(vandrel::link::Parameter::Power), 1);
     }
 
     void keyboardAlone();
@@ -275,7 +275,7 @@ private slots:
         w->Channels->model().clickItem(1);
         w->SpTBXDock1->SpTBXSave->trigger();
         QVERIFY(saved());
-        QCOMPARE(w->link().state().channel, 1);
+        QCOMPARE(w->presenter().known().get(vandrel::link::Parameter::Channel), 0x0D);
         const QByteArray record = readAll(data + "received.txt");
         QVERIFY2(record.contains("ATCHD\nATKY<32 hex digits hidden>\nATEE1\nATWR\nATCN"), record.constData());
         QVERIFY(readAll(data + "modem.ini").contains("CH=D"));
@@ -393,7 +393,7 @@ void TestEndToEnd::radioTraffic()
     case 4: w->SpTBXDock1->SpTBXKelvara->trigger(); break;
     case 5: w->SpTBXDock1->SpTBXFactory->trigger(); break;
     }
-    QVERIFY(w->link().busy());
+    QVERIFY(w->engine().busy());
     QVERIFY(idle());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     if (action == 0) {
@@ -404,7 +404,7 @@ void TestEndToEnd::radioTraffic()
             QVERIFY2(file.contains(value.toLatin1() + "\n"), file.constData());
     }
     if (action >= 3) // read back at the new rate
-        QCOMPARE(w->link().state().baudRate(), stored.contains("BD=3") ? 9600 : 19200);
+        QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), stored.contains("BD=3") ? 9600 : 19200);
     // The radio lines reached the trace and changed nothing.
     QVERIFY(w->TraceMemo->toPlainText().contains(QRegularExpression("\n(ST\\d+ |\\d+\n)")));
     nothingOnTheAir();

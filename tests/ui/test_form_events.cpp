@@ -312,7 +312,7 @@ private slots:
         f.w->FormCreate();
         // The settings file's place is taken by a folder: the close has a box.
         QVERIFY(QDir().mkpath(ports.path() + "/Vandrel.ini"));
-        f.w->link().connect(1);
+        f.w->engine().find(1);
         QVERIFY(f.w->comPort().isOpen() && f.w->testingTimer().enabled());
         bool portOpen = true, timerOn = true;
         f.whileErrorShown = [&] {

@@ -74,7 +74,7 @@ private slots:
         services.messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
         // No modem answers here: the handshake must not end in its own
         // message while a test looks at the list.
-        services.linkTimings.guardSilenceMs = services.linkTimings.handshakeTickMs = 60000;
+        services.linkTimings.longestGuardMs = services.linkTimings.handshakeTickMs = 60000;
         w = std::make_unique<TfrmMain>(std::move(services));
         w->FormCreate();
         w->show();
@@ -154,7 +154,7 @@ private slots:
             QCOMPARE(errors[0].section('\n', 1), reason.arg(a.slave));
         QVERIFY(!w->comPort().isOpen());
         QCOMPARE(w->COMPorts->model().itemIndex(), -1);
-        QVERIFY(!w->link().busy() && !w->testingTimer().enabled());
+        QVERIFY(!w->engine().busy() && !w->testingTimer().enabled());
         // Whatever else still comes of it (the map's change, the port's
         // failure) says nothing more.
         QTest::qWait(1000);

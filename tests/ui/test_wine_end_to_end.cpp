@@ -35,7 +35,7 @@ class TestWineEndToEnd : public QObject {
         const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
         w->COMPorts->model().clickItem(item);
         const bool read = QTest::qWaitFor(
-            [&] { return reads() > 0 && !w->link().busy() && !w->testingTimer().enabled(); }, kWaitMs);
+            [&] { return reads() > 0 && !w->engine().busy() && !w->testingTimer().enabled(); }, kWaitMs);
         if (!read)
             qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
         return read;
@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Vandrel v " VANDREL_VERSION));
 
         QVERIFY(connect());
-        QCOMPARE(w->link().state().baudRate(), baud);
+        QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), baud);
         QCOMPARE(w->BaudRates->model().itemIndex(), baud == 19200 ? 1 : 0);
         QVERIFY(w->PowerLevels->model().itemIndex() >= 0);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
@@ -71,8 +71,8 @@ private slots:
             QVERIFY(w->SpTBXDock1->SpTBXSave->isEnabled());
             w->SpTBXDock1->SpTBXSave->trigger();
             QVERIFY(
-                QTest::qWaitFor([&] { return !w->link().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs));
-            QCOMPARE(w->link().state().powerLevel, power);
+                QTest::qWaitFor([&] { return !w->engine().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs));
+            QCOMPARE(w->presenter().known().get(vandrel::link::Parameter::Power), power);
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         }
         w->close();

@@ -1,12 +1,12 @@
 #pragma once
 // The selection rules of a one-column radio group, kept apart from any widget
-// so that the modem dialogue can drive and test the groups without a screen.
+// so that the window can drive and test the groups without a screen.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-namespace vandrel::link {
+namespace vandrel::ui {
 
 class RadioGroupModel {
 public:
@@ -44,4 +44,4 @@ private:
     int index_ = -1;
 };
 
-} // namespace vandrel::link
+} // namespace vandrel::ui

@@ -1,8 +1,8 @@
-#include "link/radio_group_model.h"
+#include "ui/radio_group_model.h"
 
 #include <algorithm>
 
-namespace vandrel::link {
+namespace vandrel::ui {
 
 RadioGroupModel::RadioGroupModel(QStringList items, int itemIndex) : items_(std::move(items))
 {
@@ -42,4 +42,4 @@ void RadioGroupModel::setItemIndex(int index)
         OnClick();
 }
 
-} // namespace vandrel::link
+} // namespace vandrel::ui

@@ -1,10 +1,10 @@
 // The radio group's selection rules that the modem dialogue relies on.
 
-#include "link/radio_group_model.h"
+#include "ui/radio_group_model.h"
 
 #include <QTest>
 
-using vandrel::link::RadioGroupModel;
+using vandrel::ui::RadioGroupModel;
 
 class TestRadioGroupModel : public QObject {
     Q_OBJECT

@@ -1,0 +1,94 @@
+#include "link/modem_parameters.h"
+
+namespace vandrel::link {
+
+namespace {
+
+const std::array<ParameterInfo, 3>& table()
+{
+    static const std::array<ParameterInfo, 3> parameters = {{
+        // Kelvara runs at 19200 or 9600 baud (BD 4, 3).
+        {Parameter::Baud, "BD", "IDS_64", 0, 7, {3, 4}},
+        // Channels 0x0C (C) to 0x17, all of them offered.
+        {Parameter::Channel, "CH", "IDS_65", 0x0C, 0x17, {0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}},
+        // Power levels 0 to 4: 10 to 18 dBm.
+        {Parameter::Power, "PL", "IDS_66", 0, 4, {0, 1, 2, 3, 4}},
+    }};
+    return parameters;
+}
+
+QString hex(int value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
+} // namespace
+
+const ParameterInfo& parameterInfo(Parameter p)
+{
+    return table()[static_cast<std::size_t>(p)];
+}
+
+QString queryCommand(Parameter p)
+{
+    return QStringLiteral("AT") + QLatin1String(parameterInfo(p).letters) + QLatin1Char('\r');
+}
+
+QString setCommand(Parameter p, int value)
+{
+    return QStringLiteral("AT") + QLatin1String(parameterInfo(p).letters) + hex(value) + QLatin1Char('\r');
+}
+
+std::optional<int> parseValue(Parameter p, const QString& reply)
+{
+    // Not QString::toInt alone: it takes a sign and a "0x" too, and a
+    // hexadecimal answer has neither.
+    if (reply.isEmpty() || reply.size() > 8)
+        return std::nullopt;
+    for (QChar c : reply)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return std::nullopt;
+    const int value = reply.toInt(nullptr, 16);
+    const ParameterInfo& info = parameterInfo(p);
+    if (value < info.low || value > info.high)
+        return std::nullopt;
+    return value;
+}
+
+QString valueText(Parameter p, int value)
+{
+    switch (p) {
+    case Parameter::Baud: return QString::number(baudRateOf(BaudCode(value)));
+    case Parameter::Channel: return hex(value);
+    case Parameter::Power: return QStringLiteral("%1 dBm").arg(10 + 2 * value);
+    }
+    return {};
+}
+
+int offeredPosition(Parameter p, int value)
+{
+    return int(parameterInfo(p).offered.indexOf(value));
+}
+
+std::optional<int> offeredValue(Parameter p, int position)
+{
+    const QList<int>& offered = parameterInfo(p).offered;
+    if (position < 0 || position >= offered.size())
+        return std::nullopt;
+    return offered.at(position);
+}
+
+QStringList offeredTexts(Parameter p)
+{
+    QStringList texts;
+    for (int value : parameterInfo(p).offered)
+        texts.append(valueText(p, value));
+    return texts;
+}
+
+bool isKelvaraRate(BaudCode code)
+{
+    return offeredPosition(Parameter::Baud, int(code)) >= 0;
+}
+
+} // namespace vandrel::link
