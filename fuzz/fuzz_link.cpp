@@ -1,14 +1,15 @@
-// Fuzzes the reply framing and the reply handler: whatever the modem sends,
-// cut anywhere and mixed with timer ticks, clicks, stale lines and a
-// vanishing port, against a link that is handshaking, reading or writing.
+// Fuzzes the reply framing and the modem engine: whatever the modem sends,
+// cut anywhere and mixed with timer ticks, the user's operations, stale
+// lines and a vanishing port, against an engine that is finding, reading or
+// writing.
 //
-// Input: the first byte picks the state the link is brought into; every
+// Input: the first byte picks the state the engine is brought into; every
 // further byte comes from the modem, except for these:
-//   FF  the handshake timer fires (when it runs)
+//   FF  the timer fires (when it runs)
 //   FE  the next byte comes from the modem as it is (F9..FF included)
-//   FD  the next byte is a click of the user: low 3 bits which control,
-//       the rest which item (ports, baud, power, channel, Read, Save,
-//       Defaults, or the port is clicked again after it vanished)
+//   FD  the next byte is an operation of the user: low 3 bits which one
+//       (find on a port, read, write, preset, set to 19200, reset, stop),
+//       the rest what it takes (the port, the changes, the preset)
 //   FC  four minutes pass, so an unfinished line goes stale
 //   FB  the device vanishes (the port reports an error)
 //   FA  what came so far arrives as one chunk
@@ -17,9 +18,11 @@
 
 #include "fuzz_support.h"
 
-#include "link/fake_link.h"
+#include "support/fake_port.h"
+
+#include "link/data_packet.h"
 #include "link/line_framer.h"
-#include "link/modem_link.h"
+#include "link/modem_engine.h"
 #include "link/network_key.h"
 
 #include <QDir>
@@ -47,7 +50,7 @@ QString keyFolder()
     static const QString folder = [] {
         QByteArray text = "[NetworkKey]\r\nPrefix=" + QByteArray(kKeyPrefix) + "\r\n";
         int n = 0;
-        for (const QString& channel : link::ModemLink::channelNames())
+        for (const QString& channel : link::offeredTexts(link::Parameter::Channel))
             text += channel.toLatin1() + '=' + QByteArray::number(0xA000 + n++, 16) + "\r\n";
         fuzz::scratchFile(text, QString::fromLatin1(link::kNetworkKeyFileName));
         return fuzz::scratchFolder();
@@ -56,141 +59,151 @@ QString keyFolder()
 }
 
 struct Rig {
-    test::LinkFixture f{{"3", "7"}};
-    link::ModemLink& link = f.link;
-    test::ManualTimer& timer = f.timer;
-    test::RecordingView& view = f.view;
-    // A twin of the link's framer, fed the same bytes at the same moments,
+    test::FakePort port;
+    test::ManualTimer timer;
+    link::DataPacket packet{port};
+    link::ModemEngine engine{port, timer,
+                             link::LinkSystem{[](const QString&) { return true; }, [](const QString&) { return true; },
+                                              [this] { return timer.now; }}};
+    // A twin of the engine's framer, fed the same bytes at the same moments,
     // so that its bounds can be watched from outside.
     link::LineFramer framer;
     QByteArray chunk;
+    QStringList trace, messages;
+    link::Activity activity;
 
     Rig()
     {
-        link.setDataFolder(keyFolder());
-        f.port.onInputFlushed = [this, inner = f.port.onInputFlushed] {
+        engine.setDataFolder(keyFolder() + u'/');
+        packet.clockMs = [this] { return timer.now; };
+        packet.OnStringPacket = [this](const QByteArray& line, bool cut) { engine.onLine(line, cut); };
+        port.onError = [this](const QString& reason) { engine.portLost(reason); };
+        port.onInputFlushed = [this, inner = port.onInputFlushed] {
             inner();
             framer.reset();
+        };
+        timer.OnTimer = [this] { engine.onTick(); };
+        engine.onTrace = [this](const link::TraceLine& line) { trace.append(line.text); };
+        engine.onActivity = [this](const link::Activity& a) { activity = a; };
+        engine.onOutcome = [this](const link::Outcome& o) {
+            if (const auto* f = std::get_if<link::Failed>(&o))
+                messages += {f->command, f->detail};
         };
     }
 
     void receive(const QByteArray& bytes)
     {
         // A closed port hears nothing.
-        if (bytes.isEmpty() || !f.port.isOpen())
+        if (bytes.isEmpty() || !port.isOpen())
             return;
-        for (const QByteArray& line : framer.feed(bytes, timer.now)) {
-            FUZZ_CHECK(!line.isEmpty());
-            FUZZ_CHECK(line.endsWith('\r') || line.size() == link::LineFramer::kMaxLine);
-            FUZZ_CHECK(!line.chopped(1).contains('\r'));
+        for (const link::FramedLine& line : framer.feed(bytes, timer.now)) {
+            FUZZ_CHECK(!line.bytes.isEmpty());
+            FUZZ_CHECK(line.cut ? line.bytes.size() == link::LineFramer::kMaxLine : line.bytes.endsWith('\r'));
+            FUZZ_CHECK(!line.bytes.chopped(1).contains('\r'));
         }
         FUZZ_CHECK(framer.pendingSize() < link::LineFramer::kMaxLine);
-        f.port.receive(bytes);
-        timer.pass(1);
+        port.receive(bytes);
+        timer.now += 1;
     }
     void reply(const char* line) { receive(QByteArray(line) + '\r'); }
     void flushChunk() { receive(std::exchange(chunk, QByteArray())); }
 
     void tick()
     {
-        if (timer.enabled())
-            timer.tick();
-    }
-
-    void click(unsigned char code)
-    {
-        const int item = code >> 3;
-        switch (code & 7) {
-        case 0: f.comPorts.clickItem(item % f.comPorts.count()); break;
-        case 1: f.baudRates.clickItem(item % f.baudRates.count()); break;
-        case 2: f.powerLevels.clickItem(item % f.powerLevels.count()); break;
-        case 3: f.channels.clickItem(item % f.channels.count()); break;
-        // The toolbar's items only while the window enables them.
-        case 4:
-            if (view.read)
-                link.read();
-            break;
-        case 5:
-            if (view.save)
-                link.save();
-            break;
-        case 6:
-            if (view.defaults)
-                item % 2 ? link.applyKelvaraPreset() : link.applyFactoryPreset();
-            break;
-        // The port that vanished is back and the user picks it once more.
-        case 7:
-            f.comPorts.setItemIndex(-1);
-            f.comPorts.clickItem(item % f.comPorts.count());
-            break;
+        if (timer.enabled()) {
+            timer.now = std::max(timer.now, timer.dueAt());
+            timer.fire();
         }
     }
 
-    // The first read of a modem at 19200 with channel C and 18 dBm.
-    void handshakeAndRead()
+    void operate(unsigned char code)
     {
-        f.comPorts.clickItem(0);
+        const int arg = code >> 3;
+        switch (code & 7) {
+        case 0: engine.find(arg % 2 ? 7 : 3, arg & 2); break;
+        case 1: engine.read(); break;
+        case 2: {
+            link::ModemValues changes;
+            if (arg & 1)
+                changes.set(link::Parameter::Power, arg % 5);
+            if (arg & 2)
+                changes.set(link::Parameter::Channel, 0x0C + arg % 12);
+            if (arg & 4)
+                changes.set(link::Parameter::Baud, arg & 8 ? 3 : 4);
+            engine.write(changes);
+            break;
+        }
+        case 3: engine.applyPreset(arg % 2 ? link::Operation::KelvaraPreset : link::Operation::FactoryPreset); break;
+        case 4: engine.setKelvaraRate(); break;
+        case 5: engine.resetToStored(); break;
+        case 6: engine.finishAndStop([] {}); break;
+        default: engine.stop(); break;
+        }
+    }
+
+    // The find and first read of a modem at 19200 with channel C and 18 dBm,
+    // answered at the moments it waits for.
+    void findAndRead()
+    {
+        engine.find(3);
         reply("OK");
-        tick(); // ATCN
+        tick(); // the hold after "+++": the "OK" was the last line
         reply("OK");
-        tick(); // the read's "+++" after the guard time
-        for (const char* line : {"OK", "4", "C", "4", "OK"})
+        engine.read();
+        tick(); // the silence before the read's "+++"
+        reply("OK");
+        tick(); // its hold
+        for (const char* line : {"4", "C", "4", "OK"})
             reply(line);
     }
 
     void setUp(unsigned char scenario)
     {
         switch (scenario % 6) {
-        case 0: // the handshake has sent "+++"
-            f.comPorts.clickItem(0);
-            break;
+        case 0: engine.find(3); break; // the search has sent "+++"
         case 1: // the read has sent "+++"
-            f.comPorts.clickItem(0);
-            reply("OK");
-            tick();
-            reply("OK");
+            findAndRead();
+            engine.read();
             tick();
             break;
-        case 2: // a write of channel, power and baud, with the key, has sent "+++"
-            handshakeAndRead();
-            f.channels.clickItem(5);
-            f.powerLevels.clickItem(1);
-            f.baudRates.clickItem(0);
-            link.save();
+        case 2: { // a write of channel, power and baud, with the key, has sent "+++"
+            findAndRead();
+            link::ModemValues changes;
+            changes.set(link::Parameter::Channel, 0x11);
+            changes.set(link::Parameter::Power, 1);
+            changes.set(link::Parameter::Baud, 3);
+            engine.write(changes);
             tick();
             break;
+        }
         case 3: // the Kelvara preset has sent "+++"
-            handshakeAndRead();
-            link.applyKelvaraPreset();
+            findAndRead();
+            engine.applyPreset(link::Operation::KelvaraPreset);
             tick();
             break;
         case 4: // the factory reset has sent "+++"
-            handshakeAndRead();
-            link.applyFactoryPreset();
+            findAndRead();
+            engine.applyPreset(link::Operation::FactoryPreset);
             tick();
             break;
         case 5: // idle after a read
-            handshakeAndRead();
+            findAndRead();
             break;
         }
     }
 
     void checkState() const
     {
-        const link::LinkState& s = link.state();
-        FUZZ_CHECK(int(s.baudCode) >= 0 && int(s.baudCode) <= 7);
-        FUZZ_CHECK(!s.newPowerLevel || (*s.newPowerLevel >= 0 && *s.newPowerLevel <= 4));
-        FUZZ_CHECK(!s.powerLevel || (*s.powerLevel >= 0 && *s.powerLevel <= 4));
-        FUZZ_CHECK(!s.newChannel || (*s.newChannel >= 0 && *s.newChannel < 12));
-        // Never stuck: whatever runs has its tick coming, and the hourglass
-        // shows exactly while something runs.
-        FUZZ_CHECK(link.busy() == timer.enabled());
-        FUZZ_CHECK(view.busy == link.busy());
-        // The toolbar's commands only for an idle link with a modem.
-        FUZZ_CHECK(!view.read || (!link.busy() && s.connected && f.port.isOpen()));
-        FUZZ_CHECK(!view.save || view.read);
+        // Never stuck: whatever runs has its tick coming, and the activity
+        // reported is the engine's.
+        FUZZ_CHECK(!engine.busy() || timer.enabled());
+        FUZZ_CHECK(activity.busy == engine.busy());
+        FUZZ_CHECK(int(engine.rate()) >= 0 && int(engine.rate()) <= 7);
+        FUZZ_CHECK(!engine.connected() || port.isOpen());
     }
 };
+
+} // namespace
 
 void run(const QByteArray& input)
 {
@@ -214,10 +227,10 @@ void run(const QByteArray& input)
         case kTick: rig.tick(); break;
         case kClick:
             if (++i < input.size())
-                rig.click(static_cast<unsigned char>(input[i]));
+                rig.operate(static_cast<unsigned char>(input[i]));
             break;
-        case kLater: rig.timer.pass(int(2 * link::LineFramer::kStaleMs)); break;
-        case kPortLost: rig.f.port.onError(QStringLiteral("The device is gone.")); break;
+        case kLater: rig.timer.now += 2 * link::LineFramer::kStaleMs; break;
+        case kPortLost: rig.port.onError(QStringLiteral("The device is gone.")); break;
         case kFlood:
             if (++i < input.size())
                 rig.receive(QByteArray(kFloodBytes, input[i]));
@@ -232,18 +245,18 @@ void run(const QByteArray& input)
 
     // The key reaches the port only, never the trace, whatever the device
     // sends back.
-    for (const QString& line : rig.view.trace)
+    for (const QString& line : rig.trace)
         FUZZ_CHECK(!line.contains(QLatin1String(kKeyPrefix), Qt::CaseInsensitive));
-    for (const QString& message : rig.view.errors + rig.view.infos)
+    for (const QString& message : rig.messages)
         FUZZ_CHECK(!message.contains(QLatin1String(kKeyPrefix), Qt::CaseInsensitive));
 
     // To see what a seed or a found input does: VANDREL_FUZZ_TRACE=1.
     if (qEnvironmentVariableIsSet("VANDREL_FUZZ_TRACE")) {
-        for (const QString& line : rig.view.trace)
+        for (const QString& line : rig.trace)
             std::fprintf(stderr, "trace: %s\n", qPrintable(QString(line).replace(u'\r', QStringLiteral("<CR>"))));
-        for (const QByteArray& sent : rig.f.port.sent)
+        for (const QByteArray& sent : rig.port.sent)
             std::fprintf(stderr, "sent: %s\n", QByteArray(sent).replace('\r', "<CR>").constData());
-        for (const QString& message : rig.view.errors + rig.view.infos)
+        for (const QString& message : rig.messages)
             std::fprintf(stderr, "message: %s\n", qPrintable(message));
     }
 }

@@ -1,5 +1,7 @@
 #include "link/modem_engine.h"
 
+#include "link/text_keys.h"
+
 #include "link/key_redaction.h"
 #include "link/network_key.h"
 
@@ -84,6 +86,9 @@ void ModemEngine::endWith(Outcome outcome)
     search_.reset();
     searchingAt_.reset();
     key_.clear();
+    // Idle before the outcome is told: what it shows (a question, a box)
+    // shows over a window that waits for nothing.
+    report();
     if (onOutcome)
         onOutcome(outcome);
     if (stopWhenDone_ && !op_) {
@@ -364,9 +369,9 @@ void ModemEngine::nextAttempt()
     // The second Kelvara rate is tried without a word; each rate beyond
     // them is named.
     if (attempt->number == 3)
-        trace("IDS_255");
+        trace(keys::OtherRates);
     if (attempt->number >= 3) {
-        trace("IDS_256", {QString::number(baudRateOf(rate_))});
+        trace(keys::EnterAtModeAt, {QString::number(baudRateOf(rate_))});
         searchingAt_ = rate_;
     }
     report();
@@ -541,8 +546,8 @@ bool ModemEngine::find(int comNumber, bool sameModem)
     newGuardMs_.reset();
     // The click's search is traced; the one after a change of rate is not.
     if (!sameModem)
-        trace("IDS_63", {}, QStringLiteral("\r"));
-    start(Operation::Find, {Step::search(), Step::command(kLeave, "IDS_67")});
+        trace(keys::EnterAtMode, {}, QStringLiteral("\r"));
+    start(Operation::Find, {Step::search(), Step::command(kLeave, keys::ExitAtMode)});
     return true;
 }
 
@@ -550,11 +555,11 @@ bool ModemEngine::read()
 {
     if (!canStart())
         return false;
-    trace("IDS_62");
-    QList<Step> steps{Step::escape("IDS_63")};
+    trace(keys::ReadParameters);
+    QList<Step> steps{Step::escape(keys::EnterAtMode)};
     for (Parameter p : kParameters)
         steps.append(Step::queryOf(p));
-    steps.append(Step::command(kLeave, "IDS_67"));
+    steps.append(Step::command(kLeave, keys::ExitAtMode));
     start(Operation::Read, steps);
     return true;
 }
@@ -601,7 +606,7 @@ bool ModemEngine::write(const ModemValues& changes)
     if (baud)
         commands.append(setCommand(Parameter::Baud, *baud));
     key_ = key;
-    startWrite(Operation::Write, "IDS_93", commands, changes, baud ? std::optional(BaudCode(*baud)) : std::nullopt,
+    startWrite(Operation::Write, keys::WriteChanges, commands, changes, baud ? std::optional(BaudCode(*baud)) : std::nullopt,
                std::nullopt);
     return true;
 }
@@ -615,7 +620,7 @@ bool ModemEngine::applyPreset(Operation preset)
     if (preset == Operation::KelvaraPreset) {
         values.set(Parameter::Baud, kKelvaraBaud);
         values.set(Parameter::Power, kKelvaraPower);
-        startWrite(preset, "IDS_74",
+        startWrite(preset, keys::WriteKelvara,
                    {setCommand(Parameter::Baud, kKelvaraBaud), setCommand(Parameter::Power, kKelvaraPower),
                     setCommand(Parameter::Channel, kChannelC), QStringLiteral("ATEE0\r"), QStringLiteral("ATDLFFFF\r"),
                     QStringLiteral("ATGT%1\r").arg(kKelvaraGuardMs, 0, 16).toUpper()},
@@ -623,7 +628,7 @@ bool ModemEngine::applyPreset(Operation preset)
     } else {
         values.set(Parameter::Baud, kFactoryBaud);
         values.set(Parameter::Power, kFactoryPower);
-        startWrite(preset, "IDS_75", {kFactory}, values, BaudCode(kFactoryBaud), kFactoryGuardMs);
+        startWrite(preset, keys::FactoryReset, {kFactory}, values, BaudCode(kFactoryBaud), kFactoryGuardMs);
     }
     return true;
 }
@@ -634,7 +639,7 @@ bool ModemEngine::setKelvaraRate()
         return false;
     ModemValues values;
     values.set(Parameter::Baud, kKelvaraBaud);
-    startWrite(Operation::KelvaraRate, "IDS_259", {setCommand(Parameter::Baud, kKelvaraBaud)}, values,
+    startWrite(Operation::KelvaraRate, keys::SetKelvaraRate, {setCommand(Parameter::Baud, kKelvaraBaud)}, values,
                BaudCode(kKelvaraBaud), std::nullopt);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "link/modem_parameters.h"
 
+#include "link/text_keys.h"
+
 namespace vandrel::link {
 
 namespace {
@@ -8,11 +10,11 @@ const std::array<ParameterInfo, 3>& table()
 {
     static const std::array<ParameterInfo, 3> parameters = {{
         // Kelvara runs at 19200 or 9600 baud (BD 4, 3).
-        {Parameter::Baud, "BD", "IDS_64", 0, 7, {3, 4}},
+        {Parameter::Baud, "BD", keys::Baud, 0, 7, {3, 4}},
         // Channels 0x0C (C) to 0x17, all of them offered.
-        {Parameter::Channel, "CH", "IDS_65", 0x0C, 0x17, {0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}},
+        {Parameter::Channel, "CH", keys::Channel, 0x0C, 0x17, {0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}},
         // Power levels 0 to 4: 10 to 18 dBm.
-        {Parameter::Power, "PL", "IDS_66", 0, 4, {0, 1, 2, 3, 4}},
+        {Parameter::Power, "PL", keys::Power, 0, 4, {0, 1, 2, 3, 4}},
     }};
     return parameters;
 }

@@ -102,6 +102,7 @@ void TfrmMain::wireEvents()
     ComPort.onError = [this](const QString& reason) { reporter_.guard("ComPort", [&] { ComPortError(reason); }); };
     connect(&ComPortWatcher, &link::PortWatcher::portsChanged, this,
             guard("ComPortWatcher", &TfrmMain::ComPortWatcherPortsChanged));
+    connect(&terminationWatcher_, &files::TerminationWatcher::requested, this, [this] { close(); });
     // The lines of one delivery enter the trace in one edit.
     ComPort.onData = [this, deliver = ComPort.onData](const QByteArray& bytes) {
         const TraceBatch batch(*this);

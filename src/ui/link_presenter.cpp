@@ -1,6 +1,7 @@
 #include "ui/link_presenter.h"
 
 #include "link/network_key.h"
+#include "link/text_keys.h"
 #include "link/port_open_failure.h"
 
 #include <QDir>
@@ -126,9 +127,9 @@ void LinkPresenter::refreshPorts()
     ports.setItems(scan.available, chosen.isEmpty() ? -1 : int(scan.available.indexOf(chosen)));
     const QString device = QDir::toNativeSeparators(scan.device);
     if (scan.openPort == link::PortScan::OpenPort::Remapped)
-        portFailed(text("IDS_251").arg(engine_.comNumber()).arg(device));
+        portFailed(text(link::keys::PortRemapped).arg(engine_.comNumber()).arg(device));
     else if (scan.openPort == link::PortScan::OpenPort::Gone)
-        portFailed(text("IDS_250").arg(device));
+        portFailed(text(link::keys::DeviceGone).arg(device));
 }
 
 void LinkPresenter::portFailed(const QString& reason)
@@ -161,9 +162,9 @@ void LinkPresenter::onActivity(const link::Activity& activity)
     parts_.setBusyCursor(activity.busy);
     QString status;
     if (activity.waitingForModem)
-        status = text("IDS_280");
+        status = text(link::keys::WaitingForModem);
     else if (activity.searchingAt)
-        status = text("IDS_257").arg(link::baudRateOf(*activity.searchingAt));
+        status = text(link::keys::SearchingAt).arg(link::baudRateOf(*activity.searchingAt));
     parts_.showStatus(status);
     refreshMenu();
 }
@@ -197,7 +198,7 @@ void LinkPresenter::found(const link::Found& found)
     // question may take the user as long as they like.
     const QString rate = QString::number(link::baudRateOf(found.rate));
     const bool yes = parts_.messages.question &&
-        parts_.messages.question(text("IDS_258").arg(QString::number(found.comNumber), rate));
+        parts_.messages.question(text(link::keys::OfferKelvaraRate).arg(QString::number(found.comNumber), rate));
     // While the box was open the port may have gone, or the window closed.
     if (!stillChosen(found.comNumber))
         return;
@@ -261,37 +262,37 @@ QString LinkPresenter::failureMessage(const Failed& f) const
     const bool refused = f.reason == Failed::Reason::Refused;
     switch (f.reason) {
     case Failed::Reason::NotConnected: return {};
-    case Failed::Reason::NoModem: return text("IDS_86");
+    case Failed::Reason::NoModem: return text(link::keys::NotAValidPort);
     case Failed::Reason::OpenFailed: {
         const QString reason = f.openFailure ? link::describePortOpenFailure(*f.openFailure, t) : f.detail;
-        return text("IDS_97") + QString::number(f.comNumber) + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
+        return text(link::keys::FailedToOpenCom) + QString::number(f.comNumber) + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
     }
     case Failed::Reason::PortLost:
-        return text("IDS_205").arg(f.comNumber) + (f.detail.isEmpty() ? QString() : QLatin1Char('\n') + f.detail);
+        return text(link::keys::ConnectionLost).arg(f.comNumber) + (f.detail.isEmpty() ? QString() : QLatin1Char('\n') + f.detail);
     case Failed::Reason::KeyUnavailable:
         return link::networkKeyRefusal(f.keyLookup, f.keyFile, link::valueText(Parameter::Channel, f.channel), t);
     case Failed::Reason::Refused:
     case Failed::Reason::NoAnswer: break;
     }
     if (f.memory == ModemMemory::MayHoldChanges)
-        return text("IDS_283").arg(f.command);
+        return text(link::keys::MayHoldChanges).arg(f.command);
     if (f.memory == ModemMemory::MayHaveStored)
-        return text("IDS_284").arg(f.command);
+        return text(link::keys::MayHaveStored).arg(f.command);
     const bool reset = f.memory == ModemMemory::ResetToStored;
     switch (f.operation) {
     case Operation::Write:
-        return text(reset ? "IDS_281" : refused ? "IDS_204" : "IDS_216").arg(f.command);
+        return text(reset ? link::keys::WriteRefusedReset : refused ? link::keys::WriteRefused : link::keys::WriteNoAnswer).arg(f.command);
     case Operation::KelvaraPreset:
     case Operation::FactoryPreset:
-        return text(reset ? "IDS_282" : refused ? "IDS_219" : "IDS_220").arg(f.command);
+        return text(reset ? link::keys::PresetRefusedReset : refused ? link::keys::PresetRefused : link::keys::PresetNoAnswer).arg(f.command);
     case Operation::KelvaraRate:
-        return text(refused ? "IDS_260" : "IDS_261").arg(f.command, QString::number(link::baudRateOf(engine_.rate())));
-    case Operation::Reset: return text("IDS_285");
+        return text(refused ? link::keys::RateRefused : link::keys::RateNoAnswer).arg(f.command, QString::number(link::baudRateOf(engine_.rate())));
+    case Operation::Reset: return text(link::keys::StateUnknown);
     case Operation::None:
     case Operation::Find:
     case Operation::Read: break;
     }
-    return text(refused ? "IDS_218" : "IDS_217").arg(f.command);
+    return text(refused ? link::keys::ReadRefused : link::keys::ReadNoAnswer).arg(f.command);
 }
 
 } // namespace vandrel::ui

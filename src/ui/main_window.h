@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/settings.h"
+#include "files/termination_watcher.h"
 #include "i18n/translation_store.h"
 #include "link/data_packet.h"
 #include "link/modem_engine.h"
@@ -193,6 +194,9 @@ private:
     link::DataPacket ApdDataPacket1{ComPort};
     // Tells when ports came or went, so that COMPorts follows the hardware.
     link::PortWatcher ComPortWatcher;
+    // A request to end the program from outside it closes the window as the
+    // user's close does: the settings are written, the modem left as it was.
+    files::TerminationWatcher terminationWatcher_;
     i18n::TranslationStore siLangDispatcher1;
     // The open settings file; none on the refusal path.
     std::unique_ptr<files::Settings> Settings;

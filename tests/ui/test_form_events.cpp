@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
@@ -293,6 +295,34 @@ private slots:
         QVERIFY(f.errors[0].endsWith("Vandrel.ini"));
         QVERIFY(!f.w->settingsOpen());
         QFile::remove(home.path() + "/Hollin/Tarnfield");
+    }
+
+    // A termination request from outside (SIGTERM, SIGHUP, SIGINT) closes
+    // the window as the user's close does: the language settings are written.
+    void terminationRequestClosesLikeTheWindow_data()
+    {
+        QTest::addColumn<int>("signal");
+#ifndef _WIN32
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+#endif
+    }
+    void terminationRequestClosesLikeTheWindow()
+    {
+#ifdef _WIN32
+        QSKIP("a Windows program is asked to end through its window");
+#else
+        QFETCH(int, signal);
+        Form f(machine());
+        f.w->FormCreate();
+        f.w->show();
+        f.w->SpTBXDock1->languageItem(5)->trigger();
+        QVERIFY(::raise(signal) == 0);
+        QTRY_VERIFY(!f.w->isVisible());
+        QVERIFY(!f.w->settingsOpen());
+        QVERIFY(readAll(data + "Vandrel.ini").contains("Language=5"));
+#endif
     }
 
     // The close stops the modem dialogue before its own box: behind the box

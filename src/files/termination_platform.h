@@ -1,0 +1,16 @@
+#pragma once
+// A request to end the program from outside it (SIGTERM, SIGHUP, SIGINT),
+// turned into something the event loop can wait for, so that the program
+// ends the way a close of its window ends it.
+
+namespace vandrel::files::platform {
+
+// From now on such a request ends nothing by itself: each one makes the
+// returned descriptor readable. The same descriptor on every call; -1 where
+// requests do not come as signals (Windows) or it cannot be made.
+int watchTerminationRequests();
+
+// Takes what has come on the descriptor; true when a request was among it.
+bool takeTerminationRequests(int fd);
+
+} // namespace vandrel::files::platform
