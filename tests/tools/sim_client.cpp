@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 
@@ -49,7 +51,58 @@ bool unescape(const QByteArray& text, QByteArray& bytes)
     return true;
 }
 
+constexpr qsizetype kSerialDigits = 16;
+
+// "0013A20040010001 ": a modem's serial number as the records of a fleet name it.
+bool isSerialWord(const QByteArray& word)
+{
+    if (word.size() != kSerialDigits + 1 || !word.endsWith(' '))
+        return false;
+    for (char c : word.left(kSerialDigits))
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+QList<RecordedCommand> readCommandRecord(const QString& path)
+{
+    QList<RecordedCommand> commands;
+    QList<QByteArray> lines = fileText(path).split('\n');
+    lines.removeLast(); // after the last newline
+    for (const QByteArray& line : lines) {
+        if (isSerialWord(line.left(kSerialDigits + 1)))
+            commands.append({QString::fromLatin1(line.left(kSerialDigits)), line.mid(kSerialDigits + 1)});
+        else
+            commands.append({QString(), line});
+    }
+    return commands;
+}
+
+QMap<QString, QString> readStateFile(const QString& path)
+{
+    QMap<QString, QString> values;
+    for (const QByteArray& line : fileText(path).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && !line.startsWith(';'))
+            values.insert(QString::fromLatin1(line.left(equals).trimmed()),
+                          QString::fromLatin1(line.mid(equals + 1).trimmed()));
+    }
+    return values;
+}
+
+bool writeFleetFile(const QString& path, const QStringList& modems)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(modems.join('\n').toUtf8() + '\n') > 0;
+}
 
 QByteArray AirRecord::data() const
 {
@@ -74,12 +127,16 @@ AirRecord readAirRecord(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return record;
     record.valid = true;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (QByteArray line : file.readAll().split('\n')) {
         if (line.isEmpty())
             continue;
-        const qsizetype first = line.indexOf(' ');
-        const qsizetype second = line.indexOf(' ', first + 1);
+        qsizetype first = line.indexOf(' ');
         AirRecord::Packet packet;
+        if (const QByteArray modem = line.mid(first + 1, kSerialDigits + 1); isSerialWord(modem)) {
+            packet.modem = QString::fromLatin1(modem.trimmed());
+            line.remove(first + 1, kSerialDigits + 1);
+        }
+        const qsizetype second = line.indexOf(' ', first + 1);
         bool ok = false;
         if (first > 0 && second > first)
             packet.ns = line.left(first).toLongLong(&ok);
@@ -107,14 +164,43 @@ SimProcess::SimProcess(const QStringList& args, const QProcessEnvironment& envir
     process_->start(QStringLiteral(VANDREL_SIM_PATH), args);
     if (!process_->waitForStarted(5000))
         return;
-    QDeadlineTimer deadline(5000);
+    takeReadyLine(readOutputLine(5000));
+}
+
+QByteArray SimProcess::readOutputLine(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
     while (!process_->canReadLine() && !deadline.hasExpired() && process_->state() == QProcess::Running)
-        process_->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-    const QList<QByteArray> words = process_->readLine().trimmed().split(' ');
-    if (words.size() == 2 && words[0].startsWith("COM")) {
-        com_ = words[0].mid(3).toInt();
-        device_ = QString::fromLocal8Bit(words[1]);
-    }
+        process_->waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+    return process_->canReadLine() ? process_->readLine().trimmed() : QByteArray();
+}
+
+bool SimProcess::takeReadyLine(const QByteArray& line)
+{
+    const QList<QByteArray> words = line.split(' ');
+    if (words.size() < 2 || words.size() > 3 || !words[0].startsWith("COM") || words[1] == "unplugged")
+        return false;
+    com_ = words[0].mid(3).toInt();
+    device_ = QString::fromLocal8Bit(words[1]);
+    serial_ = words.size() == 3 ? QString::fromLatin1(words[2]) : QString();
+    return true;
+}
+
+bool SimProcess::waitForModem(int timeoutMs)
+{
+    return takeReadyLine(readOutputLine(timeoutMs));
+}
+
+QString SimProcess::waitForUnplugged(int timeoutMs)
+{
+    const QList<QByteArray> words = readOutputLine(timeoutMs).split(' ');
+    return words.size() == 3 && words[1] == "unplugged" ? QString::fromLatin1(words[2]) : QString();
+}
+
+void SimProcess::unplug()
+{
+    if (process_->state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(process_->processId()), SIGUSR1);
 }
 
 SimProcess::~SimProcess()

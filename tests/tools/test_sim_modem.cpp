@@ -26,8 +26,12 @@ namespace {
 class ModemUnderTest {
 public:
     explicit ModemUnderTest(const ModemParameters& start = {}, Modem::Faults faults = {})
+        : ModemUnderTest(Modem::Setup{start, std::nullopt, {}, std::move(faults)})
+    {
+    }
+    explicit ModemUnderTest(Modem::Setup setup)
         : modem(
-              start, std::move(faults),
+              std::move(setup),
               [this](const ModemParameters& p) {
                   ++storeCalls;
                   stored = p;
@@ -118,6 +122,8 @@ private slots:
     void guardTime_data();
     void guardTime();
     void guardTimeFollowsGt();
+    void guardTimeBounds_data();
+    void guardTimeBounds();
     void commands_data();
     void commands();
     void wrongRateInCommandModeIsIgnored();
@@ -125,7 +131,13 @@ private slots:
     void commandModeTimesOut();
     void factoryReset();
     void writeStoresTheCurrentValues();
+    void writeTakesTheStoringTime();
     void faults();
+    void lateAndMissingAnswersToWrAndCn_data();
+    void lateAndMissingAnswersToWrAndCn();
+    void identity();
+    void softwareReset();
+    void powerOff();
     void recordableText_data();
     void recordableText();
     void handledCommandsCarryTheirArrival();
@@ -190,6 +202,35 @@ void TestSimModem::guardTimeFollowsGt()
     QCOMPARE(m.output(), "OK\r"s);
 }
 
+// The guard time's whole range: the shortest and the longest the module takes.
+void TestSimModem::guardTimeBounds_data()
+{
+    QTest::addColumn<int>("gt");
+    QTest::newRow("2 ms") << 2;
+    QTest::newRow("CE4 ms") << 0xCE4;
+}
+
+void TestSimModem::guardTimeBounds()
+{
+    QFETCH(int, gt);
+    ModemParameters start;
+    start.gt = static_cast<unsigned>(gt);
+    ModemUnderTest m(start);
+    m.wait(gt - 1);
+    m.send("+++");
+    m.wait(gt + 10);
+    QVERIFY(!m.modem.inCommandMode());
+    QCOMPARE(airSent(m.modem).first, "+++"s);
+
+    m.wait(gt);
+    m.send("+++");
+    m.wait(gt - 1);
+    QVERIFY(!m.modem.inCommandMode());
+    m.wait(1);
+    QCOMPARE(m.output(), "OK\r"s);
+    QVERIFY(airSent(m.modem).first.empty());
+}
+
 // clang-format off
 void TestSimModem::commands_data()
 {
@@ -222,7 +263,8 @@ void TestSimModem::commands_data()
     QTest::newRow("key of 33 digits") << std::string("ATKY0123456789ABCDEF0123456789ABCDEF0\r") << std::string("ERROR\r");
     QTest::newRow("key not hexadecimal") << std::string("ATKYXYZ\r") << std::string("ERROR\r");
     QTest::newRow("key query reveals nothing") << std::string("ATKY1234\rATKY\r") << std::string("OK\rOK\r");
-    QTest::newRow("actions take no value") << std::string("ATWR1\rATRE1\rATCN1\r") << std::string("ERROR\rERROR\rERROR\r");
+    QTest::newRow("actions take no value") << std::string("ATWR1\rATRE1\rATCN1\rATFR1\r") << std::string("ERROR\rERROR\rERROR\rERROR\r");
+    QTest::newRow("identity") << std::string("ATSH\rATSL\rATVR\r") << std::string("13A200\r40000000\r10EC\r");
 }
 // clang-format on
 
@@ -322,17 +364,61 @@ void TestSimModem::writeStoresTheCurrentValues()
     QVERIFY(m.enterCommandMode());
     m.send("ATCH14\rATPL1\rATBD4\rATKY0123456789ABCDEF0123456789ABCDEF\r");
     m.output();
-    QCOMPARE(m.command("ATWR"), "OK\r"s);
+    m.send("ATWR\r");
+    m.wait(Modem::kStoringTime.count());
+    QCOMPARE(m.output(), "OK\r"s);
     ModemParameters expected;
     expected.ch = 0x14;
     expected.pl = 1;
     expected.bd = 4;
     QCOMPARE(m.storeCalls, 1);
     QCOMPARE(m.stored, expected);
+    QCOMPARE(m.modem.stored(), expected);
 
-    // A store that fails is not reported as done.
+    // A store that fails is not reported as done, and the memory keeps what it had.
     m.storeWorks = false;
-    QCOMPARE(m.command("ATWR"), "ERROR\r"s);
+    QCOMPARE(m.command("ATCH15"), "OK\r"s);
+    m.send("ATWR\r");
+    m.wait(Modem::kStoringTime.count());
+    QCOMPARE(m.output(), "ERROR\r"s);
+    QCOMPARE(m.modem.stored(), expected);
+}
+
+// ATWR answers when its values are stored; what comes meanwhile waits in the
+// module's buffer and is taken up after it, in order, each command with the
+// time it arrived.
+void TestSimModem::writeTakesTheStoringTime()
+{
+    Modem::Setup setup;
+    setup.storingTime = std::chrono::milliseconds(30);
+    ModemUnderTest m(setup);
+    QVERIFY(m.enterCommandMode());
+    m.modem.takeHandled();
+    m.send("ATCH11\rATWR\rATCH12\rAT");
+    const Modem::TimePoint arrived = m.now;
+    m.wait(10);
+    m.send("CH\r");
+    m.wait(19);
+    QCOMPARE(m.output(), "OK\r"s);
+    QCOMPARE(m.storeCalls, 0);
+    QCOMPARE(m.modem.parameters().ch, 0x11u);
+    QVERIFY(m.modem.nextDeadline() == arrived + std::chrono::milliseconds(30));
+    m.wait(1);
+    QCOMPARE(m.output(), "OK\rOK\r12\r"s);
+    QCOMPARE(m.storeCalls, 1);
+    QCOMPARE(m.stored.ch, 0x11u); // the values when ATWR came
+    const std::vector<Modem::Handled> handled = m.modem.takeHandled();
+    QCOMPARE(handled.size(), std::size_t(4));
+    QCOMPARE(handled[2].text, "ATCH12"s);
+    QVERIFY(handled[2].receivedAt == arrived);
+    QVERIFY(handled[3].receivedAt == arrived + std::chrono::milliseconds(10));
+
+    // Without a storing time the answer comes at once.
+    setup.storingTime = std::chrono::milliseconds(0);
+    ModemUnderTest quick(setup);
+    QVERIFY(quick.enterCommandMode());
+    QCOMPARE(quick.command("ATWR"), "OK\r"s);
+    QCOMPARE(quick.storeCalls, 1);
 }
 
 void TestSimModem::faults()
@@ -352,6 +438,170 @@ void TestSimModem::faults()
     QCOMPARE(m.modem.parameters(), ModemParameters{});
     QCOMPARE(m.command("ATBD"), "3\r"s);
     QCOMPARE(handledTexts(m.modem), (std::vector<std::string>{"ATCH11", "atch", "ATPL2", "ATWR", "ATBD"}));
+}
+
+// Late answers and answers that never come: what the modem did meanwhile.
+// "late" answers 500 ms after it would have; "silent" neither carries the
+// command out nor answers it (as if the command had been lost on its way).
+// clang-format off
+void TestSimModem::lateAndMissingAnswersToWrAndCn_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answerAfterMs"); // -1: never
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("inCommandMode"); // right after the command
+
+    QTest::newRow("late WR still stores on time") << "late" << "WR" << 40 + 500 << true << true;
+    QTest::newRow("silent WR stores nothing") << "silent" << "WR" << -1 << false << true;
+    QTest::newRow("refused WR stores nothing") << "error" << "WR" << 0 << false << true;
+    QTest::newRow("late CN leaves at once") << "late" << "CN" << 500 << false << false;
+    QTest::newRow("silent CN leaves by the time-out") << "silent" << "CN" << -1 << false << true;
+}
+// clang-format on
+
+void TestSimModem::lateAndMissingAnswersToWrAndCn()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, command);
+    QFETCH(int, answerAfterMs);
+    QFETCH(bool, stored);
+    QFETCH(bool, inCommandMode);
+
+    Modem::Faults faults;
+    const std::string name = command.toStdString();
+    if (fault == "late")
+        faults.lateOn[name] = std::chrono::milliseconds(500);
+    else if (fault == "silent")
+        faults.silentOn.insert(name);
+    else
+        faults.errorOn.insert(name);
+    ModemParameters start;
+    start.ct = 0x14; // 2 s
+    ModemUnderTest m(start, faults);
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATBD4"), "OK\r"s);
+    m.send("AT" + name + "\r");
+    const Modem::TimePoint sent = m.now;
+    QCOMPARE(m.modem.inCommandMode(), inCommandMode);
+    m.wait(Modem::kStoringTime.count());
+    QCOMPARE(m.storeCalls, stored ? 1 : 0);
+
+    std::vector<Modem::Output> out = m.modem.takeOutput();
+    if (answerAfterMs < 0) {
+        QVERIFY(out.empty());
+    } else {
+        QVERIFY(!out.empty());
+        QCOMPARE(out[0].bytes, fault == "error" ? "ERROR\r"s : "OK\r"s);
+        QVERIFY(out[0].notBefore == sent + std::chrono::milliseconds(answerAfterMs));
+    }
+    // A late CN's new rate waits for its answer, the last at the old rate.
+    if (fault == "late" && command == "CN") {
+        QCOMPARE(out.size(), std::size_t(2));
+        QCOMPARE(out[1].newBaudCode, 4);
+    }
+    // Out of command mode, a command is data for the air.
+    if (!inCommandMode) {
+        m.send("ATCH\r");
+        m.wait(10);
+        QCOMPARE(airSent(m.modem).first, "ATCH\r"s);
+    }
+    // A silent CN: the modem stays until its command-mode time-out.
+    if (fault == "silent" && command == "CN") {
+        m.wait(2000 - Modem::kStoringTime.count() - 1);
+        QVERIFY(m.modem.inCommandMode());
+        m.wait(1);
+        QVERIFY(!m.modem.inCommandMode());
+        QCOMPARE(m.output(), "<BD=4>"s);
+    }
+}
+
+void TestSimModem::identity()
+{
+    Modem::Setup setup;
+    setup.identity = ModemIdentity{0x0013A20040A1B2C3ULL, 0x10EF};
+    ModemUnderTest m(setup);
+    QVERIFY(m.enterCommandMode());
+    m.send("ATSH\rATSL\rATVR\r");
+    QCOMPARE(m.output(), "13A200\r40A1B2C3\r10EF\r"s);
+    // Read-only: a value is refused and changes nothing.
+    m.send("ATSH1\rATSL0\rATVR10EC\rATSL\r");
+    QCOMPARE(m.output(), "ERROR\rERROR\rERROR\r40A1B2C3\r"s);
+
+    // Without leading zeros, each half on its own.
+    setup.identity = ModemIdentity{0xFFFFFFFF00000001ULL, 0};
+    ModemUnderTest other(setup);
+    QVERIFY(other.enterCommandMode());
+    other.send("ATSH\rATSL\rATVR\r");
+    QCOMPARE(other.output(), "FFFFFFFF\r1\r0\r"s);
+}
+
+// ATFR: "OK" at once, the reset 100 ms later, a restart that takes no input,
+// then the stored values at the stored rate, in transparent mode.
+void TestSimModem::softwareReset()
+{
+    Modem::Setup setup;
+    setup.stored.ch = 0x11;
+    setup.stored.gt = 0x100;
+    setup.start = setup.stored;
+    setup.start->bd = 4; // a start value that the memory does not hold
+    ModemUnderTest m(setup);
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATPL1"), "OK\r"s);
+    QCOMPARE(m.command("ATFR"), "OK\r"s);
+    m.wait(99);
+    QCOMPARE(m.command("ATPL"), "1\r"s); // still the working values
+    m.wait(1);
+    QVERIFY(!m.modem.inCommandMode());
+    QCOMPARE(m.output(), "<BD=3>"s);
+    QCOMPARE(m.modem.parameters(), setup.stored);
+    QCOMPARE(m.storeCalls, 0);
+
+    // Deaf while it restarts: neither data nor silence counts.
+    m.send("xyz");
+    m.wait(Modem::kRestartTime.count() - 1);
+    m.send("+++");
+    m.wait(0x100 + 10);
+    QCOMPARE(m.output(), ""s);
+    QVERIFY(airSent(m.modem).first.empty());
+    QVERIFY(m.enterCommandMode());
+
+    // What ATWR stored is what comes back.
+    QCOMPARE(m.command("ATCH14"), "OK\r"s);
+    m.send("ATWR\r");
+    m.wait(Modem::kStoringTime.count());
+    QCOMPARE(m.command("ATCH15"), "OK\rOK\r"s);
+    QCOMPARE(m.command("ATFR"), "OK\r"s);
+    m.wait(100);
+    QCOMPARE(m.modem.parameters().ch, 0x14u);
+}
+
+// The plug pulled: nothing answers, nothing is stored, nothing goes on the
+// air any more; what the modem sent before stays sent.
+void TestSimModem::powerOff()
+{
+    ModemUnderTest m;
+    m.wait(1000);
+    m.send("data");
+    m.wait(10);
+    QVERIFY(m.enterCommandMode());
+    QCOMPARE(m.command("ATCH11"), "OK\r"s);
+    m.send("ATWR\r");
+    m.wait(Modem::kStoringTime.count() - 1);
+    m.modem.powerOff();
+    QVERIFY(!m.modem.poweredOn());
+    m.wait(1000);
+    QCOMPARE(m.storeCalls, 0);
+    QCOMPARE(m.modem.stored(), ModemParameters{});
+    QCOMPARE(m.output(), ""s);
+    QVERIFY(!m.modem.nextDeadline());
+    m.send("ATCN\r");
+    m.wait(1000);
+    m.send("more data");
+    m.wait(1000);
+    QCOMPARE(m.output(), ""s);
+    QCOMPARE(airSent(m.modem).first, "data"s);
+    QCOMPARE(handledTexts(m.modem), (std::vector<std::string>{"+++", "ATCH11", "ATWR"}));
 }
 
 // clang-format off
@@ -577,6 +827,13 @@ void TestSimModem::radioLines()
         fromTwo += two.nextLine();
     }
     QVERIFY(fromOne != fromTwo);
+
+    // Texts a test chooses come in turn, whatever they read as.
+    RadioTraffic chosen(1, {"OK", "ERROR", ""});
+    std::string lines;
+    for (int i = 0; i < 4; ++i)
+        lines += chosen.nextLine();
+    QCOMPARE(lines, "OK\rERROR\r\rOK\r"s);
 }
 
 QTEST_APPLESS_MAIN(TestSimModem)

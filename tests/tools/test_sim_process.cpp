@@ -16,8 +16,12 @@
 #include <memory>
 
 using vandrel::tools::test::AirRecord;
+using vandrel::tools::test::readCommandRecord;
+using vandrel::tools::test::readStateFile;
+using vandrel::tools::test::RecordedCommand;
 using vandrel::tools::test::SimPort;
 using vandrel::tools::test::SimProcess;
+using vandrel::tools::test::writeFleetFile;
 
 namespace {
 
@@ -85,6 +89,13 @@ private slots:
     void radioLinesOutsideCommandMode();
     void lateAnswers();
     void airRecord();
+    void identityAndShortCommandModeTimeOut();
+    void writeTakesItsStoringTime();
+    void softwareReset();
+    void radioTexts();
+    void unplugBySignal();
+    void fleetOneAfterAnother();
+    void fleetBehindTheSamePort();
     void badCommandLine_data();
     void badCommandLine();
 
@@ -676,6 +687,201 @@ void TestSimProcess::airRecord()
         QVERIFY(air.packets[i - 1].ns <= air.packets[i].ns);
 }
 
+void TestSimProcess::identityAndShortCommandModeTimeOut()
+{
+    SimProcess sim(args(3, {"--ct", "5", "--firmware", "10ef"}));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    // The serial number that COM3 gives a modem without one.
+    QCOMPARE(port.command("ATSH"), "13A200\r");
+    QCOMPARE(port.command("ATSL"), "40030000\r");
+    QCOMPARE(port.command("ATVR"), "10EF\r");
+    QCOMPARE(port.command("ATCT"), "5\r");
+    // Half a second without a command ends command mode: then a command is data.
+    QThread::msleep(600);
+    port.send("ATCH\r");
+    QCOMPARE(port.readFor(300), "");
+}
+
+// ATWR answers once the values are stored; a command behind it waits.
+void TestSimProcess::writeTakesItsStoringTime()
+{
+    SimProcess sim(args(1, {"--store-ms", "300"}));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATCH11"), "OK\r");
+    QElapsedTimer clock;
+    clock.start();
+    port.send("ATWR\rATCH\r");
+    QCOMPARE(port.readFor(150), "");
+    QVERIFY(!fileText(path("state.ini")).contains("CH=11"));
+    QCOMPARE(port.readLine(2000), "OK\r");
+    QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(port.readLine(500), "11\r");
+    QVERIFY(fileText(path("state.ini")).contains("CH=11\n"));
+}
+
+// ATFR: the modem restarts with its stored values, at the stored rate, in
+// transparent mode; start values it never stored are gone.
+void TestSimProcess::softwareReset()
+{
+    // Stored: the short guard time, and the factory values besides.
+    QFile state(path("state.ini"));
+    QVERIFY(state.open(QIODevice::WriteOnly));
+    state.write("[Stored]\nGT=64\n");
+    state.close();
+    SimProcess sim(args(1, {"--baud-code", "4", "--channel", "11"}));
+    SimPort port(sim.device(), 19200);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATPL1"), "OK\r");
+    QCOMPARE(port.command("ATFR"), "OK\r");
+    QThread::msleep(2 * kGuardMs);
+    port.send("+++");
+    QCOMPARE(port.readFor(kGuardMs * 4), "");
+
+    QVERIFY(port.setSpeed(9600));
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATBD"), "3\r");
+    QCOMPARE(port.command("ATCH"), "C\r");
+    QCOMPARE(port.command("ATPL"), "4\r");
+}
+
+// Other stations that send what the modem would answer.
+void TestSimProcess::radioTexts()
+{
+    SimProcess sim(args(1, {"--radio-lines", "30", "--radio-text", "OK", "--radio-text", "ERROR"}));
+    SimPort port(sim.device(), 9600);
+    const QByteArray lines = port.readFor(400);
+    QVERIFY2(lines.startsWith("OK\rERROR\rOK\rERROR\r"), lines.constData());
+    QVERIFY(lines.endsWith('\r'));
+    QCOMPARE(lines.count("OK\r") + lines.count("ERROR\r"), lines.count('\r'));
+}
+
+// SIGUSR1 pulls the plug: the port hangs up at once, the simulator ends.
+void TestSimProcess::unplugBySignal()
+{
+    SimProcess sim(args(1));
+    SimPort port(sim.device(), 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    sim.unplug();
+    QVERIFY(port.waitForHangUp(3000));
+    QCOMPARE(sim.waitForUnplugged(3000), "0013A20040010000");
+    QCOMPARE(sim.waitForExit(5000), 0);
+    QVERIFY(!QFileInfo(path("ports/com1")).isSymLink());
+}
+
+// A fleet on COM2: each modem at its own rate with its own serial number,
+// unplugged when the client is done with it, or pulled in the middle of a
+// write; each keeps its own memory, and the records name it.
+void TestSimProcess::fleetOneAfterAnother()
+{
+    QVERIFY(writeFleetFile(path("fleet.txt"),
+                           {
+                               "serial=13A20040000001 baud-code=4 channel=11",
+                               "serial=13A20040000002 error-on=WR",
+                               "serial=13A20040000003 unplug-after=WR # pulled as ATWR arrives",
+                               "serial=13A20040000004 power=2 unplug-after=WR:200",
+                           }));
+    SimProcess sim({"--com", "2", "--ports-dir", path("ports"), "--state-dir", path("states"), "--fleet",
+                    path("fleet.txt"), "--gap-ms", "3600000", "--unplug-idle-ms", "300", "--guard-ms",
+                    QString::number(kGuardMs), "--record", path("record.txt"), "--air", path("air.txt")});
+    QVERIFY(sim.ready());
+    struct Step {
+        int rate;
+        QByteArray channel;
+        QByteArray writeAnswer; // empty: none comes
+        bool leaves;            // the client sends ATCN after the write
+    };
+    const QList<Step> steps{
+        {19200, "12", "OK\r", true},
+        {9600, "13", "ERROR\r", true},
+        {9600, "14", "", false},
+        {9600, "15", "OK\r", false},
+    };
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString serial = QStringLiteral("0013A2004000000%1").arg(i + 1);
+        if (i > 0)
+            QVERIFY(sim.waitForModem(5000));
+        QCOMPARE(sim.serial(), serial);
+        QCOMPARE(QFileInfo(path("ports/com2")).symLinkTarget(), sim.device());
+        SimPort port(sim.device(), steps[i].rate);
+        QVERIFY(port.enterCommandMode(kGuardMs));
+        QCOMPARE(port.command("ATSL"), serial.right(8).toLatin1() + "\r");
+        QCOMPARE(port.command("ATCH" + steps[i].channel), "OK\r");
+        port.send("ATWR\r");
+        QCOMPARE(port.readLine(300), steps[i].writeAnswer);
+        if (steps[i].leaves)
+            QCOMPARE(port.command("ATCN"), "OK\r");
+        QVERIFY(port.waitForHangUp(3000));
+        QCOMPARE(sim.waitForUnplugged(3000), serial);
+        // No port in the gap, until SIGUSR1 plugs the next modem in.
+        QVERIFY(!QFileInfo(path("ports/com2")).isSymLink());
+        if (i + 1 < steps.size())
+            sim.unplug();
+    }
+    QCOMPARE(sim.waitForExit(5000), 0);
+
+    // What each memory holds: written, refused, pulled before and after the store.
+    const QStringList channels{"12", "C", "C", "15"};
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        const QMap<QString, QString> stored = readStateFile(path("states/0013A2004000000%1.ini").arg(i + 1));
+        QCOMPARE(stored.value("CH"), channels[i]);
+        QCOMPARE(stored.value("BD"), i == 0 ? "4" : "3");
+        QCOMPARE(stored.value("PL"), i == 3 ? "2" : "4");
+    }
+    const QList<RecordedCommand> record = readCommandRecord(path("record.txt"));
+    QCOMPARE(record.size(), 5 + 5 + 4 + 4);
+    QCOMPARE(record.first(), (RecordedCommand{"0013A20040000001", "+++"}));
+    QCOMPARE(record.at(5), (RecordedCommand{"0013A20040000002", "+++"}));
+    QCOMPARE(record.last(), (RecordedCommand{"0013A20040000004", "ATWR"}));
+    const AirRecord air = vandrel::tools::test::readAirRecord(path("air.txt"));
+    QVERIFY(air.valid);
+    QVERIFY(air.packets.isEmpty());
+}
+
+// --same-port: the port stays, the modem behind it changes; SIGUSR1 unplugs
+// it. What the client sends while no modem is there is lost; a modem that
+// comes back remembers what it stored.
+void TestSimProcess::fleetBehindTheSamePort()
+{
+    QVERIFY(writeFleetFile(path("fleet.txt"),
+                           {"serial=13A2004000000A", "serial=13A2004000000B baud-code=4", "serial=13A2004000000A"}));
+    SimProcess sim({"--com", "5", "--ports-dir", path("ports"), "--state-dir", path("states"), "--fleet",
+                    path("fleet.txt"), "--same-port", "--gap-ms", "400", "--guard-ms", QString::number(kGuardMs),
+                    "--air", path("air.txt")});
+    QVERIFY(sim.ready());
+    const QString device = sim.device();
+    SimPort port(device, 9600);
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATSL"), "4000000A\r");
+    QCOMPARE(port.command("ATCH12"), "OK\r");
+    QCOMPARE(port.command("ATWR"), "OK\r");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+    sim.unplug();
+    QCOMPARE(sim.waitForUnplugged(3000), "0013A2004000000A");
+    QVERIFY(!port.waitForHangUp(100));
+    port.send("lost in the gap\r");
+
+    QVERIFY(sim.waitForModem(3000));
+    QCOMPARE(sim.device(), device);
+    QCOMPARE(sim.serial(), "0013A2004000000B");
+    QVERIFY(port.setSpeed(19200));
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATSL"), "4000000B\r");
+    sim.unplug();
+    QCOMPARE(sim.waitForUnplugged(3000), "0013A2004000000B");
+
+    QVERIFY(sim.waitForModem(3000));
+    QVERIFY(port.setSpeed(9600));
+    QVERIFY(port.enterCommandMode(kGuardMs));
+    QCOMPARE(port.command("ATCH"), "12\r");
+    sim.unplug();
+    QCOMPARE(sim.waitForUnplugged(3000), "0013A2004000000A");
+    QCOMPARE(sim.waitForExit(5000), 0);
+    QVERIFY(port.waitForHangUp(1000));
+    QVERIFY(!fileText(path("air.txt")).contains("lost"));
+}
+
 void TestSimProcess::badCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -703,6 +909,9 @@ void TestSimProcess::badCommandLine_data()
     QTest::newRow("late twice on one command") << QStringList{"--late-on", "CH:50", "--late-on", "ch:60"};
     QTest::newRow("late and silent on one command") << QStringList{"--late-on", "PL:50", "--silent-on", "pl"};
     QTest::newRow("air record without a path") << QStringList{"--air", ""};
+    QTest::newRow("CT of 1") << QStringList{"--ct", "1"};
+    QTest::newRow("radio text without radio lines") << QStringList{"--radio-text", "OK"};
+    QTest::newRow("no fleet file") << QStringList{"--fleet", "/nonexistent/fleet.txt"};
 }
 
 void TestSimProcess::badCommandLine()

@@ -21,10 +21,10 @@ int hexDigitValue(char c)
 
 } // namespace
 
-std::string formatHex(unsigned value)
+std::string formatHex(std::uint64_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", value);
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
     return text;
 }
 
@@ -33,17 +33,25 @@ bool isHexDigits(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return hexDigitValue(c) >= 0; });
 }
 
-std::optional<unsigned> parseHex(std::string_view text)
+std::optional<std::uint64_t> parseHex64(std::string_view text)
 {
     if (!isHexDigits(text))
         return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
-        value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
-        if (value > UINT32_MAX)
+        if (value > UINT64_MAX / 16)
             return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
     }
-    return static_cast<unsigned>(value);
+    return value;
+}
+
+std::optional<unsigned> parseHex(std::string_view text)
+{
+    const std::optional<std::uint64_t> value = parseHex64(text);
+    if (!value || *value > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<unsigned>(*value);
 }
 
 } // namespace vandrel::tools::sim

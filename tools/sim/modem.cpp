@@ -24,9 +24,15 @@ const std::string kOk = "OK\r";
 
 } // namespace
 
+Modem::Modem(Setup setup, StoreFunction store, TimePoint powerOn)
+    : parameters_(setup.start.value_or(setup.stored)), stored_(setup.stored), identity_(setup.identity),
+      faults_(std::move(setup.faults)), storingTime_(setup.storingTime), store_(std::move(store)),
+      lineBaudCode_(parameters_.bd), lastInput_(powerOn)
+{
+}
+
 Modem::Modem(const ModemParameters& start, Faults faults, StoreFunction store, TimePoint powerOn)
-    : parameters_(start), faults_(std::move(faults)), store_(std::move(store)), lineBaudCode_(start.bd),
-      lastInput_(powerOn)
+    : Modem(Setup{start, std::nullopt, {}, std::move(faults)}, std::move(store), powerOn)
 {
 }
 
@@ -37,9 +43,23 @@ std::chrono::milliseconds Modem::guardTime() const
 
 void Modem::receive(std::string_view bytes, bool atLineRate, TimePoint now)
 {
-    advance(now);
-    if (bytes.empty())
+    if (!poweredOn_)
         return;
+    advance(now);
+    if (bytes.empty() || restarting(now))
+        return;
+    // While ATWR writes its memory the module reads no input; the bytes wait
+    // in its receive buffer.
+    if (storing_) {
+        held_.push_back(HeldInput{std::string(bytes), atLineRate, now});
+        return;
+    }
+    take(bytes, atLineRate, now, now);
+}
+
+// Bytes read at `now` that came in at `arrived` (earlier when they waited for a store).
+void Modem::take(std::string_view bytes, bool atLineRate, TimePoint now, TimePoint arrived)
+{
     if (!atLineRate) {
         // The module's receiver turns them into other bytes: in transparent
         // mode those are data like any other, and break an escape sequence.
@@ -50,17 +70,35 @@ void Modem::receive(std::string_view bytes, bool atLineRate, TimePoint now)
         lastInput_ = now;
         return;
     }
-    for (char c : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (storing_) {
+            // An ATWR among them: the rest waits for its store.
+            held_.push_front(HeldInput{std::string(bytes.substr(i)), atLineRate, arrived});
+            return;
+        }
         if (commandMode_)
-            commandByte(c, now);
+            commandByte(bytes[i], now, arrived);
         else
-            dataByte(c, now);
+            dataByte(bytes[i], now);
         lastInput_ = now;
     }
 }
 
 void Modem::advance(TimePoint now)
 {
+    if (!poweredOn_)
+        return;
+    // The end of a store and ATFR's reset, in the order they fall due.
+    for (;;) {
+        const bool storeDue = storing_ && storing_->doneAt <= now;
+        const bool resetDue = resetAt_ && *resetAt_ <= now;
+        if (storeDue && (!resetDue || storing_->doneAt <= *resetAt_))
+            finishStoring();
+        else if (resetDue)
+            reset();
+        else
+            break;
+    }
     if (!commandMode_ && plusCount_ == 3 && now - lastInput_ >= guardTime())
         enterCommandMode(lastInput_ + guardTime());
     // One or two '+' whose sequence can no longer be complete in time are data.
@@ -74,10 +112,18 @@ void Modem::advance(TimePoint now)
 
 std::optional<Modem::TimePoint> Modem::nextDeadline() const
 {
-    if (commandMode_)
-        return commandDeadline_;
+    if (!poweredOn_)
+        return std::nullopt;
     std::optional<TimePoint> next;
     const auto earliest = [&next](TimePoint at) { next = next ? std::min(*next, at) : at; };
+    if (storing_)
+        earliest(storing_->doneAt);
+    if (resetAt_)
+        earliest(*resetAt_);
+    if (commandMode_) {
+        earliest(commandDeadline_);
+        return next;
+    }
     if (plusCount_ == 3)
         earliest(lastInput_ + guardTime());
     else if (plusCount_ > 0)
@@ -85,6 +131,19 @@ std::optional<Modem::TimePoint> Modem::nextDeadline() const
     if (airPending())
         earliest(lastInput_ + packetizationTimeout());
     return next;
+}
+
+void Modem::powerOff()
+{
+    poweredOn_ = false;
+    storing_.reset();
+    held_.clear();
+    resetAt_.reset();
+    output_.clear();
+    pendingAir_ = {};
+    plusCount_ = 0;
+    commandMode_ = false;
+    line_.clear();
 }
 
 std::vector<Modem::Output> Modem::takeOutput()
@@ -125,10 +184,10 @@ void Modem::dataByte(char c, TimePoint now)
     toAir(std::string_view(&c, 1), now);
 }
 
-void Modem::commandByte(char c, TimePoint now)
+void Modem::commandByte(char c, TimePoint now, TimePoint arrived)
 {
     if (c == '\r') {
-        handleLine(now);
+        handleLine(now, arrived);
         line_.clear();
         lineOverflow_ = false;
     } else if (line_.size() < kMaxLineLength) {
@@ -138,15 +197,24 @@ void Modem::commandByte(char c, TimePoint now)
     }
 }
 
-void Modem::handleLine(TimePoint now)
+void Modem::handleLine(TimePoint now, TimePoint arrived)
 {
-    handled_.push_back(Handled{recordableText(line_), now});
+    handled_.push_back(Handled{recordableText(line_), arrived});
     const std::optional<CommandLine> command = parseCommandLine(line_);
     if (command && faults_.silentOn.contains(command->name))
         return;
+    const bool refused = !command || lineOverflow_ || faults_.errorOn.contains(command->name);
+    // ATWR answers once its values are stored (see finishStoring).
+    if (!refused && command->name == "WR" && command->value.empty()) {
+        commandDeadline_ = now + std::chrono::milliseconds(parameters_.ct * 100ULL);
+        storing_ = Storing{now + storingTime_, parameters_};
+        if (storingTime_.count() == 0)
+            finishStoring();
+        return;
+    }
     std::optional<std::string> reply;
-    if (command && !lineOverflow_ && !faults_.errorOn.contains(command->name))
-        reply = execute(command->name, command->value);
+    if (!refused)
+        reply = execute(command->name, command->value, now);
     const TimePoint answerAt = answerTime(command ? command->name : std::string(), now);
     if (!reply) {
         send("ERROR\r", answerAt);
@@ -162,7 +230,7 @@ void Modem::handleLine(TimePoint now)
 }
 
 // The answer to a valid command, or empty for "ERROR".
-std::optional<std::string> Modem::execute(const std::string& name, const std::string& value)
+std::optional<std::string> Modem::execute(const std::string& name, const std::string& value, TimePoint now)
 {
     if (const ParameterSpec* spec = findParameter(name)) {
         unsigned& field = parameters_.*(spec->field);
@@ -180,17 +248,62 @@ std::optional<std::string> Modem::execute(const std::string& name, const std::st
             return kOk;
         return std::nullopt;
     }
+    // The rest are queries of read-only values and actions: none takes a value.
     if (!value.empty())
         return std::nullopt;
     if (name.empty() || name == "CN" || name == "AC")
         return kOk;
+    if (name == "SH")
+        return formatHex(identity_.serial >> 32) + "\r";
+    if (name == "SL")
+        return formatHex(identity_.serial & 0xFFFFFFFFULL) + "\r";
+    if (name == "VR")
+        return formatHex(identity_.firmware) + "\r";
     if (name == "RE") {
         parameters_ = ModemParameters{};
         return kOk;
     }
-    if (name == "WR")
-        return store_ && store_(parameters_) ? std::optional(kOk) : std::nullopt;
+    if (name == "FR") {
+        resetAt_ = now + kResetDelay;
+        return kOk;
+    }
     return std::nullopt;
+}
+
+// The values are in the memory now; the input that waited meanwhile is read
+// as the module reads its buffer, all at once.
+void Modem::finishStoring()
+{
+    const Storing done = *std::exchange(storing_, std::nullopt);
+    const bool stored = store_ && store_(done.values);
+    if (stored)
+        stored_ = done.values;
+    send(stored ? kOk : "ERROR\r", answerTime("WR", done.doneAt));
+    while (!held_.empty() && !storing_) {
+        const HeldInput input = std::move(held_.front());
+        held_.pop_front();
+        take(input.bytes, input.atLineRate, done.doneAt, input.at);
+    }
+}
+
+// ATFR's software reset: out of command mode, the stored values back in the
+// working memory and the line at the stored rate; whatever waited for the
+// air is lost, and the module takes no input until it has restarted.
+void Modem::reset()
+{
+    const TimePoint at = *std::exchange(resetAt_, std::nullopt);
+    storing_.reset();
+    held_.clear();
+    parameters_ = stored_;
+    commandMode_ = false;
+    line_.clear();
+    lineOverflow_ = false;
+    plusCount_ = 0;
+    pendingAir_ = {};
+    applyBaudCode();
+    restartUntil_ = at + kRestartTime;
+    // Silence before "+++" counts from the end of the restart.
+    lastInput_ = *restartUntil_;
 }
 
 void Modem::enterCommandMode(TimePoint at)

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,10 +17,26 @@
 
 namespace vandrel::tools::sim {
 
+// What a module is and cannot change: its 64-bit serial number (ATSH answers
+// the upper, ATSL the lower 32 bits) and its firmware version (ATVR).
+struct ModemIdentity {
+    std::uint64_t serial = 0x0013A20040000000ULL;
+    unsigned firmware = 0x10EC;
+};
+
 class Modem {
 public:
     using Clock = std::chrono::steady_clock;
     using TimePoint = Clock::time_point;
+
+    // How long ATWR takes to write the non-volatile memory: its answer comes
+    // when the values are stored, and input waits in the module's buffer
+    // until then.
+    static constexpr std::chrono::milliseconds kStoringTime{40};
+    // ATFR answers at once and resets this much later; the restart after it
+    // takes kRestartTime, during which the module takes no input.
+    static constexpr std::chrono::milliseconds kResetDelay{100};
+    static constexpr std::chrono::milliseconds kRestartTime{50};
 
     // Commands (two upper-case letters) that misbehave on purpose, for tests.
     struct Faults {
@@ -59,6 +77,17 @@ public:
         TimePoint receivedAt;
     };
 
+    // Everything about a module at power-on.
+    struct Setup {
+        ModemParameters stored;               // its non-volatile memory, which ATFR brings back
+        std::optional<ModemParameters> start; // the working values, when not the stored ones
+        ModemIdentity identity;
+        Faults faults;
+        std::chrono::milliseconds storingTime = kStoringTime;
+    };
+
+    Modem(Setup setup, StoreFunction store, TimePoint powerOn);
+    // A module whose memory holds `start`, with the default identity.
     Modem(const ModemParameters& start, Faults faults, StoreFunction store, TimePoint powerOn);
 
     // Bytes that arrived at `now`. With atLineRate false they came at another
@@ -82,15 +111,39 @@ public:
     // The packets sent on the air since the last call.
     std::vector<AirPacket> takeAir();
 
+    // Pulls the plug: from now on the module takes nothing, answers nothing
+    // and stores nothing. A store under way is lost, the memory keeps what it
+    // held before; so are answers not yet taken and data not yet on the air.
+    void powerOff();
+
+    bool poweredOn() const { return poweredOn_; }
     bool inCommandMode() const { return commandMode_; }
     const ModemParameters& parameters() const { return parameters_; }
+    // What the non-volatile memory holds: the values at power-on, or of the last ATWR.
+    const ModemParameters& stored() const { return stored_; }
+    const ModemIdentity& identity() const { return identity_; }
 
 private:
+    // Bytes that came while ATWR was storing, taken up once it is done.
+    struct HeldInput {
+        std::string bytes;
+        bool atLineRate;
+        TimePoint at;
+    };
+    struct Storing {
+        TimePoint doneAt;
+        ModemParameters values;
+    };
+
     std::chrono::milliseconds guardTime() const;
+    void take(std::string_view bytes, bool atLineRate, TimePoint now, TimePoint arrived);
     void dataByte(char c, TimePoint now);
-    void commandByte(char c, TimePoint now);
-    void handleLine(TimePoint now);
-    std::optional<std::string> execute(const std::string& name, const std::string& value);
+    void commandByte(char c, TimePoint now, TimePoint arrived);
+    void handleLine(TimePoint now, TimePoint arrived);
+    std::optional<std::string> execute(const std::string& name, const std::string& value, TimePoint now);
+    void finishStoring();
+    void reset();
+    bool restarting(TimePoint now) const { return restartUntil_ && now < *restartUntil_; }
     void enterCommandMode(TimePoint at);
     void leaveCommandMode();
     void applyBaudCode();
@@ -103,10 +156,18 @@ private:
     void sendAirPacket(TimePoint at);
 
     ModemParameters parameters_;
+    ModemParameters stored_;
+    ModemIdentity identity_;
     Faults faults_;
+    std::chrono::milliseconds storingTime_;
     StoreFunction store_;
-    unsigned lineBaudCode_; // the rate the serial side runs at, once queued output has gone
-    TimePoint lastInput_;   // the last byte received at any speed
+    bool poweredOn_ = true;
+    std::optional<Storing> storing_;
+    std::deque<HeldInput> held_;
+    std::optional<TimePoint> resetAt_;      // ATFR's reset is due
+    std::optional<TimePoint> restartUntil_; // the module restarts after a reset and takes no input
+    unsigned lineBaudCode_;                 // the rate the serial side runs at, once queued output has gone
+    TimePoint lastInput_;                   // the last byte received at any speed
     TimePoint firstPlus_{};
     int plusCount_ = 0; // '+' held back as a possible escape sequence; 3: waiting for the guard time after it
     bool commandMode_ = false;

@@ -62,20 +62,9 @@ PortLink::Attempt PortLink::tryNumber(const std::string& folder, int n, const st
         error = "COM" + std::to_string(n) + " is taken by another running simulator";
         return Attempt::Taken;
     }
-    struct stat info {};
-    if (::lstat(base.c_str(), &info) == 0) {
-        // Only a link can be ours to replace; anything else belongs to the user.
-        if (!S_ISLNK(info.st_mode)) {
-            ::close(fd);
-            error = base + " exists and is not a link; leaving it alone";
-            return Attempt::Taken;
-        }
-        ::unlink(base.c_str());
-    }
-    if (::symlink(device.c_str(), base.c_str()) != 0) {
-        error = "cannot create the link " + base + ": " + std::strerror(errno);
+    if (const Attempt linked = link(base, device, error); linked != Attempt::Linked) {
         ::close(fd);
-        return Attempt::Failed;
+        return linked;
     }
     number_ = n;
     lockFd_ = fd;
@@ -85,10 +74,41 @@ PortLink::Attempt PortLink::tryNumber(const std::string& folder, int n, const st
     return Attempt::Linked;
 }
 
-void PortLink::remove()
+PortLink::Attempt PortLink::link(const std::string& path, const std::string& device, std::string& error)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        // Only a link can be ours to replace; anything else belongs to the user.
+        if (!S_ISLNK(info.st_mode)) {
+            error = path + " exists and is not a link; leaving it alone";
+            return Attempt::Taken;
+        }
+        ::unlink(path.c_str());
+    }
+    if (::symlink(device.c_str(), path.c_str()) != 0) {
+        error = "cannot create the link " + path + ": " + std::strerror(errno);
+        return Attempt::Failed;
+    }
+    return Attempt::Linked;
+}
+
+void PortLink::hide()
 {
     if (number_ > 0 && readLink(path_) == device_)
         ::unlink(path_.c_str());
+}
+
+std::string PortLink::show(const std::string& device)
+{
+    std::string error;
+    if (number_ > 0 && link(path_, device, error) == Attempt::Linked)
+        device_ = device;
+    return error;
+}
+
+void PortLink::remove()
+{
+    hide();
     if (lockFd_ >= 0)
         ::close(lockFd_);
     number_ = 0;

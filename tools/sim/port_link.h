@@ -26,8 +26,17 @@ public:
     // Removes the link if it still names our device, and releases the number.
     void remove();
 
+    // Removes the link if it still names our device but keeps the number,
+    // as a port that is unplugged for a while.
+    void hide();
+    // Links the number to another device, as a port plugged in again; an
+    // error text, empty on success.
+    std::string show(const std::string& device);
+
 private:
     enum class Attempt { Linked, Taken, Failed };
+    // Makes `path` a link to `device`, replacing a link but nothing else.
+    static Attempt link(const std::string& path, const std::string& device, std::string& error);
     // Taken and Failed set `error`; Taken means another number may do.
     Attempt tryNumber(const std::string& folder, int n, const std::string& device, std::string& error);
 

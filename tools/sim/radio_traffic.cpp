@@ -1,10 +1,11 @@
 #include "radio_traffic.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace vandrel::tools::sim {
 
-RadioTraffic::RadioTraffic(std::uint64_t seed) : random_(seed)
+RadioTraffic::RadioTraffic(std::uint64_t seed, std::vector<std::string> texts) : random_(seed), texts_(std::move(texts))
 {
 }
 
@@ -15,6 +16,11 @@ int RadioTraffic::pick(int min, int max)
 
 std::string RadioTraffic::nextLine()
 {
+    if (!texts_.empty()) {
+        const std::string& text = texts_[nextText_];
+        nextText_ = (nextText_ + 1) % texts_.size();
+        return text + "\r";
+    }
     const int kind = pick(0, 11);
     if (kind == 0)
         return "\r";

@@ -35,12 +35,22 @@ int installSignalPipe()
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
         if (::sigaction(signal, &action, nullptr) != 0)
             return -1;
     std::signal(SIGPIPE, SIG_IGN);
     readEnd = fds[0];
     return readEnd;
+}
+
+int takeSignal(int signalFd)
+{
+    char byte = 0;
+    ssize_t n;
+    do
+        n = ::read(signalFd, &byte, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 1 ? static_cast<unsigned char>(byte) : 0;
 }
 
 } // namespace vandrel::tools::sim

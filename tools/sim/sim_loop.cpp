@@ -3,10 +3,12 @@
 #include "command_line.h"
 #include "pseudo_terminal.h"
 #include "record_file.h"
+#include "signal_pipe.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -33,6 +35,15 @@ long long nanoseconds(SimLoop::TimePoint at)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
+// The command of a handled line: its two letters, "+++", or empty.
+std::string commandName(const std::string& text)
+{
+    if (text == "+++")
+        return text;
+    const std::optional<CommandLine> command = parseCommandLine(text);
+    return command ? command->name : std::string();
+}
+
 // More than this waiting to go out to the client, and a radio line finds the
 // modem's buffer full and is lost, so that a period shorter than a line's time
 // on the wire cannot pile up without end.
@@ -46,7 +57,7 @@ SimLoop::SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordF
       baudCode_(modem.parameters().bd), random_(settings.seed)
       // Its own stream, so that adding noise does not change the lines.
       ,
-      radio_(settings.seed ^ 0x9E3779B97F4A7C15ULL)
+      radio_(settings.seed ^ 0x9E3779B97F4A7C15ULL, settings.radioTexts)
 {
 }
 
@@ -54,18 +65,30 @@ LoopResult SimLoop::run(int signalFd)
 {
     LoopResult result;
     nextNoise_ = Clock::now();
+    lastClientByte_ = nextNoise_;
     airStartAt_ = nextNoise_ + settings_.airStart;
     nextRadioLine_ = nextNoise_ + settings_.radioLines;
     // What the modem sent on the air up to the end goes into the record too.
-    const auto finish = [this](LoopResult& result) -> LoopResult& {
+    const auto finish = [this](LoopResult& result, LoopEnd end) -> LoopResult& {
         const TimePoint now = Clock::now();
         modem_.advance(now);
         for (const Modem::AirPacket& packet : modem_.takeAir())
             recordAir(packet);
+        result.end = result.error.empty() ? end : LoopEnd::Failed;
         return result;
     };
     for (;;) {
         TimePoint now = Clock::now();
+        if (unplugAt_ && now >= *unplugAt_) {
+            // What fell due before the plug was pulled still happened.
+            modem_.advance(*unplugAt_);
+            collect(now);
+            pullPlug();
+        }
+        if (!unplugged_ && idleLongEnough(now))
+            pullPlug();
+        if (unplugged_)
+            return finish(result, LoopEnd::Unplugged);
         modem_.advance(now);
         collect(now);
         if (settings_.noise && now >= nextNoise_)
@@ -74,11 +97,10 @@ LoopResult SimLoop::run(int signalFd)
         makeRadioLine(now);
         sendPending(now, result.error);
         if (!result.error.empty())
-            return finish(result);
+            return finish(result, LoopEnd::Failed);
         if (vanishing_ && queue_.empty() && received_.empty()) {
             letClientRead(signalFd);
-            result.vanished = true;
-            return finish(result);
+            return finish(result, LoopEnd::Vanished);
         }
 
         std::array<pollfd, 2> fds{{{port_.masterFd(), POLLIN, 0}, {signalFd, POLLIN, 0}}};
@@ -94,18 +116,47 @@ LoopResult SimLoop::run(int signalFd)
             if (errno == EINTR)
                 continue;
             result.error = std::string("poll: ") + std::strerror(errno);
-            return finish(result);
+            return finish(result, LoopEnd::Failed);
         }
-        if (fds[1].revents != 0)
-            return finish(result);
+        if (fds[1].revents != 0) {
+            const int signal = takeSignal(signalFd);
+            if (signal == SIGUSR1)
+                pullPlug();
+            else if (signal != 0)
+                return finish(result, LoopEnd::Stopped);
+            continue;
+        }
         now = Clock::now();
         if (fds[0].revents & POLLOUT)
             blocked_ = false;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
             readInput(now, result.error);
         if (!result.error.empty())
-            return finish(result);
+            return finish(result, LoopEnd::Failed);
     }
+}
+
+void SimLoop::pullPlug()
+{
+    modem_.powerOff();
+    queue_.clear();
+    sentOfFront_ = 0;
+    unplugged_ = true;
+}
+
+// The client is done with the modem: it has written it, left command mode
+// and sent nothing since for the idle time.
+std::optional<SimLoop::TimePoint> SimLoop::idleDeadline() const
+{
+    if (settings_.unplugIdle.count() == 0 || !writeSeen_ || modem_.inCommandMode())
+        return std::nullopt;
+    return lastClientByte_ + settings_.unplugIdle;
+}
+
+bool SimLoop::idleLongEnough(TimePoint now) const
+{
+    const std::optional<TimePoint> deadline = idleDeadline();
+    return deadline && now >= *deadline;
 }
 
 void SimLoop::collect(TimePoint now)
@@ -116,7 +167,11 @@ void SimLoop::collect(TimePoint now)
         recordAir(packet);
     for (const Modem::Handled& command : modem_.takeHandled()) {
         writeTiming(command.receivedAt, "command", command.text);
-        append(record_, command.text, "record");
+        append(record_, settings_.modemTag.empty() ? command.text : settings_.modemTag + " " + command.text, "record");
+        const std::string name = commandName(command.text);
+        writeSeen_ = writeSeen_ || name == "WR";
+        if (settings_.unplugAfter && !unplugAt_ && name == settings_.unplugAfter->command)
+            unplugAt_ = command.receivedAt + milliseconds(settings_.unplugAfter->ms);
         if (settings_.vanishAfter > 0 && ++handledCount_ >= settings_.vanishAfter)
             vanishing_ = true;
     }
@@ -138,11 +193,14 @@ void SimLoop::readInput(TimePoint now, std::string& error)
         // The speed is read when the bytes are taken: a client that changes
         // speed between sending and our read is as unlucky as with a UART.
         const bool atLineRate = port_.lineBitsPerSecond() == bitsPerSecond(baudCode_);
+        lastClientByte_ = now;
         // One byte at a time, so that a vanishing port takes no command after
-        // its last one.
-        for (ssize_t i = 0; i < n && !vanishing_; ++i) {
+        // its last one, and an unplugged modem none after the plug was pulled.
+        for (ssize_t i = 0; i < n && !vanishing_ && !unplugged_; ++i) {
             modem_.receive(std::string_view(buffer + i, 1), atLineRate, now);
             collect(now);
+            if (unplugAt_ && now >= *unplugAt_)
+                pullPlug();
         }
     }
 }
@@ -298,7 +356,7 @@ void SimLoop::writeTiming(TimePoint at, const char* what, const std::string& tex
 {
     if (!timing_.isOpen())
         return;
-    append(timing_, std::to_string(nanoseconds(at)) + " " + what + " " + text, "timing record");
+    append(timing_, stamp(at) + what + " " + text, "timing record");
 }
 
 void SimLoop::append(RecordFile& file, const std::string& line, const char* name)
@@ -309,15 +367,24 @@ void SimLoop::append(RecordFile& file, const std::string& line, const char* name
     }
 }
 
+// "<ns> ", or "<ns> <modem> " for a modem of a fleet.
+std::string SimLoop::stamp(TimePoint at) const
+{
+    std::string text = std::to_string(nanoseconds(at)) + " ";
+    if (!settings_.modemTag.empty())
+        text += settings_.modemTag + " ";
+    return text;
+}
+
 void SimLoop::recordAir(const Modem::AirPacket& packet)
 {
     if (!air_.isOpen())
         return;
-    const std::string time = std::to_string(nanoseconds(packet.at));
+    const std::string time = stamp(packet.at);
     if (!packet.bytes.empty())
-        append(air_, time + " data " + airText_.take(packet.bytes), "air record");
+        append(air_, time + "data " + airText_.take(packet.bytes), "air record");
     if (packet.garbled > 0)
-        append(air_, time + " garbled " + std::to_string(packet.garbled), "air record");
+        append(air_, time + "garbled " + std::to_string(packet.garbled), "air record");
 }
 
 std::optional<SimLoop::Clock::duration> SimLoop::pollTimeout(TimePoint now) const
@@ -344,6 +411,10 @@ std::optional<SimLoop::Clock::duration> SimLoop::pollTimeout(TimePoint now) cons
         due.push_back(nextNoise_);
     if (settings_.radioLines.count() > 0)
         due.push_back(nextRadioLine_);
+    if (unplugAt_)
+        due.push_back(*unplugAt_);
+    if (const std::optional<TimePoint> idle = idleDeadline())
+        due.push_back(*idle);
     if (due.empty())
         return std::nullopt;
     // To the nanosecond: a guard time or a paced byte that came up to a

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace vandrel::tools::sim {
 
@@ -28,11 +29,26 @@ struct LoopSettings {
     AirFlood airFlood = AirFlood::None;
     std::chrono::milliseconds airStart{0};   // from the start of run() to the flood
     std::chrono::milliseconds radioLines{0}; // period of the data lines from other stations; 0 = none
+    std::vector<std::string> radioTexts;     // the lines' texts in turn; empty = made up
+    std::optional<UnplugAfter> unplugAfter;  // pull the plug this long after a command
+    // Pull the plug once the modem has left command mode after an ATWR and
+    // the client has sent nothing for this long; 0 = never.
+    std::chrono::milliseconds unplugIdle{0};
+    // Begins every line of the records, naming the modem of a fleet; empty
+    // for a single modem, whose records keep their short form.
+    std::string modemTag;
+};
+
+enum class LoopEnd {
+    Stopped,   // by a signal to end
+    Vanished,  // after vanishAfter commands, their answers read
+    Unplugged, // the plug pulled: by SIGUSR1, unplugAfter or unplugIdle
+    Failed,
 };
 
 struct LoopResult {
-    bool vanished = false; // ended by vanishAfter rather than by a signal
-    std::string error;     // not empty when the loop failed
+    LoopEnd end = LoopEnd::Stopped;
+    std::string error; // not empty when the loop failed
 };
 
 class SimLoop {
@@ -50,11 +66,16 @@ public:
     SimLoop(PseudoTerminal& port, Modem& modem, RecordFile& record, RecordFile& timing, RecordFile& air,
             const LoopSettings& settings);
 
-    // Runs until a byte arrives on signalFd, the port vanishes, or an error.
-    // Sleeps in poll until the next byte, reply byte, modem deadline or noise.
+    // Runs until a signal arrives on signalFd (SIGUSR1 pulls the plug), the
+    // modem goes away, or an error. Sleeps in poll until the next byte,
+    // reply byte, modem deadline or noise.
     LoopResult run(int signalFd);
 
 private:
+    // Switches the modem off now: nothing more goes to the client.
+    void pullPlug();
+    bool idleLongEnough(TimePoint now) const;
+    std::optional<TimePoint> idleDeadline() const;
     void collect(TimePoint now);
     void enqueue(Modem::Output item, TimePoint now);
     void readInput(TimePoint now, std::string& error);
@@ -67,6 +88,7 @@ private:
     Clock::duration byteTime() const;
     // `text` is recordable already (see recordableText).
     void writeTiming(TimePoint at, const char* what, const std::string& text);
+    std::string stamp(TimePoint at) const;
     // Appends a line to an open record; says once on stderr when that fails.
     void append(RecordFile& file, const std::string& line, const char* name);
     // How long to sleep until something falls due; empty for "until a byte comes".
@@ -103,6 +125,10 @@ private:
     AirText airText_;
     int handledCount_ = 0;
     bool vanishing_ = false;
+    bool unplugged_ = false;
+    std::optional<TimePoint> unplugAt_;
+    bool writeSeen_ = false;     // the modem has received an ATWR
+    TimePoint lastClientByte_{}; // when the client last sent anything
     bool recordFailed_ = false;
 };
 
