@@ -375,9 +375,10 @@ void ModemEngine::nextAttempt()
         searchingAt_ = rate_;
     }
     report();
-    // Inside a write (after a reset) the "+++" is traced as the write's commands are.
+    // Beyond the search of a port click, the "+++" is traced as the other
+    // commands of the operation are.
     std::function<void()> sending;
-    if (isWriting())
+    if (op_ != Operation::Find)
         sending = [this] { traceText(kEscape); };
     exchange_.escape(attempt->plan, sending, [this](AtExchange::Result result, const QString&) {
         if (result != AtExchange::Result::Answered) {
@@ -644,11 +645,15 @@ bool ModemEngine::setKelvaraRate()
     return true;
 }
 
+// The modem is looked for at any rate first: one that may hold settings it
+// did not store may have taken a new rate with them when it left command mode.
 bool ModemEngine::resetToStored()
 {
     if (!canStart())
         return false;
-    start(Operation::Reset, {Step::escape(), Step::command(kReset)});
+    searchCom_ = port_.comNumber();
+    searchGuardMs_ = exchange_.guardTime(searchCom_);
+    start(Operation::Reset, {Step::search(), Step::command(kReset)});
     return true;
 }
 

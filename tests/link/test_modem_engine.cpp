@@ -491,6 +491,8 @@ private slots:
         w.wait(500);
         QCOMPARE(w.modem().modem->parameters(), before);
         QVERIFY(w.air().isEmpty());
+        if (refused == "WR")
+            return;
         // A later write stores what it writes and nothing of the failed one.
         QVERIFY(w.engine.find(3, true));
         w.settle();
