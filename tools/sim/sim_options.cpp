@@ -323,7 +323,8 @@ Faults:
   --late-on XX:MS    carry out ATXX at once but answer it MS ms late; "+++:MS" delays the
                      "OK" to "+++" (repeatable)
   --split            send replies one byte at a time, a few ms apart
-  --vanish-after N   after N commands ("+++" included) close the port and exit
+  --vanish-after N   after N commands ("+++" included) and the last answer, close the port
+                     and exit (a fleet's modem is unplugged so)
   --unplug-after XX[:MS]  pull the plug MS ms (default 0) after ATXX (or "+++") arrived
   --unplug-idle-ms MS     pull the plug once the modem has left command mode after an
                      ATWR and the line has been quiet for MS ms (0 = never; in a fleet
