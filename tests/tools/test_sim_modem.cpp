@@ -3,6 +3,7 @@
 #include "air_text.h"
 #include "command_line.h"
 #include "modem.h"
+#include "modem_wire.h"
 #include "radio_traffic.h"
 
 #include <QtTest>
@@ -148,6 +149,8 @@ private slots:
     void airText_data();
     void airText();
     void radioLines();
+    void wireCarriesBytesAtTheirRate();
+    void wireHoldsLateAnswersAndRadioLines();
 };
 
 // Script steps: "wN" waits N ms, "s<bytes>" sends at the modem's rate,
@@ -834,6 +837,63 @@ void TestSimModem::radioLines()
     for (int i = 0; i < 4; ++i)
         lines += chosen.nextLine();
     QCOMPARE(lines, "OK\rERROR\r\rOK\r"s);
+}
+
+// The wire as a unit test's fake port uses it: answers readable only at the
+// modem's rate, a new rate once the last answer at the old one has gone.
+void TestSimModem::wireCarriesBytesAtTheirRate()
+{
+    ModemParameters start;
+    start.gt = 100;
+    start.bd = 4;
+    Modem modem(start, {}, {}, Modem::TimePoint{});
+    ModemWire wire(modem);
+    Modem::TimePoint now{};
+    const auto at = [&now](int ms) { return now += std::chrono::milliseconds(ms); };
+
+    // At 9600 the modem at 19200 hears no "+++", and its answers are noise.
+    wire.send("+++", 9600, at(100));
+    QCOMPARE(wire.receive(9600, at(100)), ""s);
+    QVERIFY(!modem.inCommandMode());
+    wire.send("+++", 19200, at(100));
+    QCOMPARE(wire.receive(19200, at(100)), "OK\r"s);
+    wire.send("ATBD3\rATCN\r", 19200, at(1));
+    QCOMPARE(wire.receive(19200, at(1)), "OK\rOK\r"s);
+    QCOMPARE(wire.modemBitsPerSecond(), 9600u);
+
+    // Now the host at 19200 gets a radio line as noise, without a line end.
+    wire.radioLine("ST01\r", at(1));
+    const std::string noise = wire.receive(19200, at(1));
+    QCOMPARE(noise.size(), std::size_t(5));
+    QVERIFY(noise.find('\r') == std::string::npos && noise[0] != 'S');
+    wire.send("+++", 19200, at(100));
+    QCOMPARE(wire.receive(19200, at(100)), ""s);
+    wire.send("+++", 9600, at(100));
+    QCOMPARE(wire.receive(9600, at(100)), "OK\r"s);
+}
+
+void TestSimModem::wireHoldsLateAnswersAndRadioLines()
+{
+    Modem::Faults faults;
+    faults.lateOn["CN"] = std::chrono::milliseconds(50);
+    ModemParameters start;
+    start.gt = 100;
+    Modem modem(start, faults, {}, Modem::TimePoint{});
+    ModemWire wire(modem);
+    Modem::TimePoint now{};
+    const auto at = [&now](int ms) { return now += std::chrono::milliseconds(ms); };
+
+    wire.radioLine("ST01 9.5\r", at(100));
+    wire.send("+++", 9600, at(0));
+    wire.radioLine("ST02 9.6\r", at(50)); // in the guard time: still transparent
+    QCOMPARE(wire.receive(9600, at(50)), "ST01 9.5\rST02 9.6\rOK\r"s);
+    wire.radioLine("lost\r", at(1)); // in command mode
+    wire.send("ATCN\r", 9600, at(1));
+    wire.radioLine("ST03 9.7\r", at(1)); // behind the late answer
+    QVERIFY(wire.nextDeadline() == now + std::chrono::milliseconds(49));
+    QCOMPARE(wire.receive(9600, at(48)), ""s);
+    QCOMPARE(wire.receive(9600, at(1)), "OK\rST03 9.7\r"s);
+    QVERIFY(!wire.nextDeadline());
 }
 
 QTEST_APPLESS_MAIN(TestSimModem)

@@ -848,7 +848,7 @@ void TestSimProcess::fleetBehindTheSamePort()
                            {"serial=13A2004000000A", "serial=13A2004000000B baud-code=4", "serial=13A2004000000A"}));
     SimProcess sim({"--com", "5", "--ports-dir", path("ports"), "--state-dir", path("states"), "--fleet",
                     path("fleet.txt"), "--same-port", "--gap-ms", "400", "--guard-ms", QString::number(kGuardMs),
-                    "--air", path("air.txt")});
+                    "--air", path("air.txt"), "--timing", path("timing.txt")});
     QVERIFY(sim.ready());
     const QString device = sim.device();
     SimPort port(device, 9600);
@@ -868,6 +868,9 @@ void TestSimProcess::fleetBehindTheSamePort()
     QVERIFY(port.setSpeed(19200));
     QVERIFY(port.enterCommandMode(kGuardMs));
     QCOMPARE(port.command("ATSL"), "4000000B\r");
+    QCOMPARE(port.command("ATCN"), "OK\r");
+    port.send("ST05 9.9\r");
+    QThread::msleep(50);
     sim.unplug();
     QCOMPARE(sim.waitForUnplugged(3000), "0013A2004000000B");
 
@@ -879,7 +882,15 @@ void TestSimProcess::fleetBehindTheSamePort()
     QCOMPARE(sim.waitForUnplugged(3000), "0013A2004000000A");
     QCOMPARE(sim.waitForExit(5000), 0);
     QVERIFY(port.waitForHangUp(1000));
-    QVERIFY(!fileText(path("air.txt")).contains("lost"));
+    // Only what modem B was given to send went on the air, in its name.
+    const AirRecord air = vandrel::tools::test::readAirRecord(path("air.txt"));
+    QVERIFY(air.valid);
+    QCOMPARE(air.packets.size(), 1);
+    QCOMPARE(air.packets[0].modem, "0013A2004000000B");
+    QCOMPARE(air.packets[0].data, "ST05 9.9\r");
+    const QList<QByteArray> timing = fileText(path("timing.txt")).split('\n');
+    QVERIFY(timing[0].endsWith(" 0013A2004000000A command +++"));
+    QVERIFY(timing[1].endsWith(" 0013A2004000000A reply OK"));
 }
 
 void TestSimProcess::badCommandLine_data()

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 namespace vandrel::tools::sim {
 
@@ -23,8 +22,11 @@ int hexDigitValue(char c)
 
 std::string formatHex(std::uint64_t value)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
+    std::string text;
+    do {
+        text.insert(text.begin(), "0123456789ABCDEF"[value % 16]);
+        value /= 16;
+    } while (value != 0);
     return text;
 }
 

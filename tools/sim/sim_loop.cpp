@@ -1,6 +1,7 @@
 #include "sim_loop.h"
 
 #include "command_line.h"
+#include "modem_wire.h"
 #include "pseudo_terminal.h"
 #include "record_file.h"
 #include "signal_pipe.h"
@@ -21,13 +22,6 @@ namespace vandrel::tools::sim {
 namespace {
 
 using std::chrono::milliseconds;
-
-// How a byte sent at one rate looks to a receiver set to another: never the
-// byte itself and never a CR, so no answer can be read at the wrong speed.
-char garbled(char c)
-{
-    return static_cast<char>((static_cast<unsigned char>(c) * 7u ^ 0x5Au) | 0x80u);
-}
 
 // On CLOCK_MONOTONIC, which every process on the machine shares (steady_clock is that clock).
 long long nanoseconds(SimLoop::TimePoint at)
@@ -236,7 +230,7 @@ void SimLoop::sendPending(TimePoint now, std::string& error)
         }
         std::string bytes = front.bytes.substr(sentOfFront_, count);
         if (port_.lineBitsPerSecond() != bitsPerSecond(baudCode_))
-            std::transform(bytes.begin(), bytes.end(), bytes.begin(), garbled);
+            std::transform(bytes.begin(), bytes.end(), bytes.begin(), ModemWire::garbled);
         received_ += bytes;
         sentOfFront_ += bytes.size();
         if (settings_.paced)

@@ -306,7 +306,8 @@ modems, one after another, on one COM number.
 The modem:
   --com N            map the modem to COMN (1..50); default: the first free number
   --ports-dir DIR    folder of the port links (default DataFolder/ports/)
-  --state FILE       the modem's stored parameters (default DataFolder/sim/com<N>.ini)
+  --state FILE       the modem's stored parameters (default DataFolder/sim/com<N>.ini;
+                     not for a fleet)
   --baud-code N      start baud code 0..7 (1200..115200), instead of the stored one
   --channel HEX      start channel C..17
   --power N          start power level 0..4
@@ -322,7 +323,8 @@ Faults:
   --late-on XX:MS    carry out ATXX at once but answer it MS ms late; "+++:MS" delays the
                      "OK" to "+++" (repeatable)
   --split            send replies one byte at a time, a few ms apart
-  --vanish-after N   after N commands ("+++" included) close the port and exit
+  --vanish-after N   after N commands ("+++" included) and the last answer, close the port
+                     and exit (a fleet's modem is unplugged so)
   --unplug-after XX[:MS]  pull the plug MS ms (default 0) after ATXX (or "+++") arrived
   --unplug-idle-ms MS     pull the plug once the modem has left command mode after an
                      ATWR and the line has been quiet for MS ms (0 = never; in a fleet
@@ -353,8 +355,8 @@ A fleet:
   --same-port        the port stays; only the modem behind it changes
   --gap-ms MS        between one modem's unplugging and the next one's (default 500)
   --state-dir DIR    the modems' state files <serial>.ini (default DataFolder/sim/)
-SIGUSR1 pulls the plug of the modem now (or plugs the next one in during a gap).
   -h, --help         show this text
+SIGUSR1 pulls the plug of the modem now (or plugs the next one in during a gap).
 DataFolder is $XDG_DATA_HOME/Hollin/Tarnfield/ or ~/.local/share/Hollin/Tarnfield/.
 )";
 }
