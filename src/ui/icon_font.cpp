@@ -31,10 +31,7 @@ constexpr qreal LookupPixelSize = 24;
 // ratio the icon is asked for, so it stays sharp on every monitor.
 class GlyphIconEngine final : public QIconEngine {
 public:
-    GlyphIconEngine(QRawFont font, quint32 glyph, QColor colour)
-        : font_(std::move(font)), glyph_(glyph), colour_(colour)
-    {
-    }
+    GlyphIconEngine(const QRawFont& font, quint32 glyph, QColor colour) : font_(font), glyph_(glyph), colour_(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
