@@ -49,8 +49,8 @@ bool runChild(const std::vector<std::string>& argv, const std::vector<std::strin
     pid_t pid = 0;
     run = ChildRun{};
     run.spawnedNs = monotonicNs();
-    const int spawned = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argPointers.data(),
-                                      environment ? envPointers.data() : environ);
+    const int spawned = ::posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argPointers.data(),
+                                       environment ? envPointers.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {

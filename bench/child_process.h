@@ -15,9 +15,10 @@ struct ChildRun {
     rusage usage{};          // its CPU time and peak memory
 };
 
-// Starts argv[0] with `argv`, in `environment` (ours when null), its standard
-// error into the file `errorPath` (ours when empty), and waits for its end.
-// False, with a message, when it could not be started.
+// Starts argv[0] (looked up on PATH when it holds no slash) with `argv`, in
+// `environment` (ours when null), its standard error into the file
+// `errorPath` (ours when empty), and waits for its end. False, with a
+// message, when it could not be started.
 bool runChild(const std::vector<std::string>& argv, const std::vector<std::string>* environment,
               const std::string& errorPath, ChildRun& run);
 

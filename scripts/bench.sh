@@ -7,13 +7,15 @@
 #
 # BUILD_DIR defaults to build-bench. The full run takes about 50 minutes on
 # two cores (the soak alone 20, the floods 14); --quick runs each
-# benchmark briefly as a smoke test (about 2 minutes) and skips the leak
+# benchmark briefly as a smoke test (about 3 minutes) and skips the leak
 # check. The leak check builds the soak with AddressSanitizer and
 # LeakSanitizer in BUILD_DIR-asan and runs 40 cycles of it.
 #
-# Start-up and the floods scatter with the machine's load: each runs several
-# times, every run a process of its own, and is judged by its worst run (the
-# median is shown beside it).
+# Start-up is judged by the instructions it takes (counted under valgrind),
+# which the machine's load does not move; its time and memory come from 9
+# series of starts, shown by their median and worst series. The floods
+# scatter with the load: each runs several times, every run a process of its
+# own, and is judged by its worst run (the median is shown beside it).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +25,9 @@ if [[ ${1:-} == --quick ]]; then
     shift
 fi
 build=${1:-$root/build-bench}
+
+# valgrind counts the start-up's instructions.
+bash "$root/scripts/install-deps.sh" valgrind
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target vandrel-bench-startup vandrel-bench-dialogue vandrel-bench-flood \
@@ -36,7 +41,7 @@ run() {
 }
 
 if ((quick)); then
-    run "$bin/vandrel-bench-startup" 3 2
+    run "$bin/vandrel-bench-startup" 3 2 1
     run "$bin/vandrel-bench-dialogue" 2
     run "$bin/vandrel-bench-flood" lines 10 2
     run "$bin/vandrel-bench-flood" bytes 10
@@ -45,7 +50,7 @@ if ((quick)); then
     exit $status
 fi
 
-run "$bin/vandrel-bench-startup" 15 9
+run "$bin/vandrel-bench-startup" 15 9 3
 run "$bin/vandrel-bench-dialogue" 10
 run "$bin/vandrel-bench-flood" lines 60 9
 run "$bin/vandrel-bench-flood" bytes 60 3

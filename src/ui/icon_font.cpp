@@ -1,7 +1,5 @@
 #include "ui/icon_font.h"
 
-#include "ui/truetype_outlines.h"
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIconEngine>
@@ -12,8 +10,6 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QtGlobal>
-
-#include <memory>
 
 // A resource compiled into a static library has to be registered by name, and
 // only from the global namespace.
@@ -35,7 +31,7 @@ constexpr qreal LookupPixelSize = 24;
 // ratio the icon is asked for, so it stays sharp on every monitor.
 class GlyphIconEngine final : public QIconEngine {
 public:
-    GlyphIconEngine(GlyphShaper shape, QColor colour) : shape_(std::move(shape)), colour_(colour) {}
+    GlyphIconEngine(const QRawFont& font, quint32 glyph, QColor colour) : font_(font), glyph_(glyph), colour_(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -58,7 +54,7 @@ public:
 
     QIconEngine* clone() const override
     {
-        return new GlyphIconEngine(shape_, colour_);
+        return new GlyphIconEngine(font_, glyph_, colour_);
     }
     QString key() const override
     {
@@ -86,16 +82,20 @@ private:
     // by its advance and by the font's ascent and descent.
     void draw(QPixmap& pixmap) const
     {
-        const GlyphShape glyph = shape_(std::min(pixmap.width(), pixmap.height()));
-        const qreal x = (pixmap.width() - glyph.advance) / 2;
-        const qreal y = (pixmap.height() - (glyph.ascent + glyph.descent)) / 2 + glyph.ascent;
+        QRawFont font = font_;
+        font.setPixelSize(std::min(pixmap.width(), pixmap.height()));
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(QList<quint32>{glyph_});
+        const qreal advance = advances.isEmpty() ? font.pixelSize() : advances.first().x();
+        const qreal x = (pixmap.width() - advance) / 2;
+        const qreal y = (pixmap.height() - (font.ascent() + font.descent())) / 2 + font.ascent();
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(x, y);
-        painter.fillPath(glyph.path, colour_);
+        painter.fillPath(font.pathForGlyph(glyph_), colour_);
     }
 
-    GlyphShaper shape_;
+    QRawFont font_;
+    quint32 glyph_;
     QColor colour_;
 };
 
@@ -130,57 +130,21 @@ QByteArray bundledFontBytes()
     return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
 }
 
-// The glyph of `codePoint` as Qt's font engine draws it from `font`; none
-// when the font lacks it.
-GlyphShaper rawFontGlyph(const QRawFont& font, char32_t codePoint)
+// The glyph of `codePoint` in `font`, 0 when the font lacks it.
+quint32 glyphIn(const QRawFont& font, char32_t codePoint)
 {
     if (!font.isValid() || !font.supportsCharacter(uint(codePoint)))
-        return {};
+        return 0;
     const QList<quint32> indexes = font.glyphIndexesForString(QString::fromUcs4(&codePoint, 1));
-    if (indexes.isEmpty())
-        return {};
-    const quint32 glyph = indexes.first();
-    return [font, glyph](int pixelSize) {
-        QRawFont sized = font;
-        sized.setPixelSize(pixelSize);
-        const QList<QPointF> advances = sized.advancesForGlyphIndexes(QList<quint32>{glyph});
-        const qreal advance = advances.isEmpty() ? qreal(pixelSize) : advances.first().x();
-        return GlyphShape{sized.pathForGlyph(glyph), advance, sized.ascent(), sized.descent()};
-    };
+    return indexes.isEmpty() ? 0 : indexes.first();
 }
 
-// The glyphs of the bundled copy by code point, none for an empty or
-// unreadable copy.
-std::function<GlyphShaper(char32_t)> bundledGlyphs(const QByteArray& bytes)
+// The bundled copy opened from its bytes in Qt's font engine, as the
+// installed font is, so that either draws the icons the same way; invalid
+// for an empty or unreadable copy.
+QRawFont bundledFont(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-#ifdef Q_OS_WIN
-    // Qt takes outlines there from DirectWrite, which need not be FreeType's
-    // to the last bit, so the copy is opened in Qt's font engine, and the
-    // icons stay what that engine draws.
-    const QRawFont font(bytes, LookupPixelSize);
-    if (!font.isValid())
-        return {};
-    return [font](char32_t codePoint) { return rawFontGlyph(font, codePoint); };
-#else
-    // Opening the copy in Qt's font engine would cost several times more
-    // than reading the few glyphs drawn: Qt asks fontconfig for the render
-    // settings of every font opened from bytes, which a path fill never uses.
-    // The reader gives the same outlines and metrics as that engine.
-    const auto outlines = std::make_shared<const TrueTypeOutlines>(bytes);
-    if (!outlines->isValid())
-        return {};
-    return [outlines](char32_t codePoint) -> GlyphShaper {
-        const quint32 glyph = outlines->glyphIndex(codePoint);
-        if (glyph == 0)
-            return {};
-        return [outlines, glyph](int pixelSize) {
-            return GlyphShape{outlines->pathForGlyph(glyph, pixelSize), outlines->advance(glyph, pixelSize),
-                              outlines->ascent(pixelSize), outlines->descent(pixelSize)};
-        };
-    };
-#endif
+    return bytes.isEmpty() ? QRawFont() : QRawFont(bytes, LookupPixelSize);
 }
 
 // Families whose missing glyphs were already reported in this run.
@@ -229,27 +193,27 @@ void IconFont::resolve()
         return;
     resolved_ = true;
     const QRawFont installed = sources_.installed ? sources_.installed(sources_.family) : QRawFont();
-    std::function<GlyphShaper(char32_t)> bundled;
+    QRawFont bundled;
     bool bundledRead = false;
     bool missing = false;
-    for (std::size_t i = 0; i < shapers_.size(); ++i) {
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) {
         const char32_t codePoint = toolbarGlyphs()[i].codePoint;
-        shapers_[i] = rawFontGlyph(installed, codePoint);
-        if (shapers_[i]) {
+        if ((glyphs_[i] = glyphIn(installed, codePoint))) {
+            fonts_[i] = installed;
             origins_[i] = GlyphSource::Installed;
             continue;
         }
         // The bundled copy is read only when the installed font falls short.
         if (!bundledRead && sources_.bundled) {
             bundledRead = true;
-            bundled = bundledGlyphs(sources_.bundled());
+            bundled = bundledFont(sources_.bundled());
         }
-        if (bundled)
-            shapers_[i] = bundled(codePoint);
-        if (shapers_[i])
+        if ((glyphs_[i] = glyphIn(bundled, codePoint))) {
+            fonts_[i] = bundled;
             origins_[i] = GlyphSource::Bundled;
-        else
+        } else {
             missing = true;
+        }
     }
     if (!missing || !firstReportOf(sources_.family))
         return;
@@ -273,7 +237,7 @@ QIcon IconFont::icon(int index)
     if (sourceOf(index) == GlyphSource::None)
         return {};
     const std::size_t i = std::size_t(index);
-    return QIcon(new GlyphIconEngine(shapers_[i], toolbarGlyphs()[i].colour));
+    return QIcon(new GlyphIconEngine(fonts_[i], glyphs_[i], toolbarGlyphs()[i].colour));
 }
 
 } // namespace vandrel::ui

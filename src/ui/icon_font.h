@@ -3,7 +3,6 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QPainterPath>
 #include <QRawFont>
 #include <QString>
 
@@ -38,19 +37,10 @@ struct IconFontSources {
 // Which font draws a glyph.
 enum class GlyphSource { None, Installed, Bundled };
 
-// A glyph's outline and the metrics that place it, at one size.
-struct GlyphShape {
-    QPainterPath path;
-    qreal advance = 0;
-    qreal ascent = 0;
-    qreal descent = 0;
-};
-using GlyphShaper = std::function<GlyphShape(int pixelSize)>;
-
 // Finds for each glyph a font that can draw it: the installed family first,
-// then the bundled copy. The bundled copy is read from its bytes, never looked
-// up by family name, so that another installed font of the same family cannot
-// take its place.
+// then the bundled copy, either drawn by Qt's font engine. The bundled copy
+// is read from its bytes, never looked up by family name, so that another
+// installed font of the same family cannot take its place.
 class IconFont {
 public:
     explicit IconFont(IconFontSources sources = IconFontSources::standard());
@@ -72,8 +62,10 @@ private:
     IconFontSources sources_;
     bool resolved_ = false;
     std::array<GlyphSource, 8> origins_{};
-    // Each icon's glyph at any size, from the font in origins_.
-    std::array<GlyphShaper, 8> shapers_;
+    // Each icon's glyph: the font that draws it (the one in origins_) and
+    // its index there.
+    std::array<QRawFont, 8> fonts_;
+    std::array<quint32, 8> glyphs_{};
 };
 
 } // namespace vandrel::ui

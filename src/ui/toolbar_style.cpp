@@ -1,6 +1,6 @@
 #include "ui/toolbar_style.h"
 
-#include "ui/application_style.h"
+#include "ui/startup/application_style.h"
 #include "ui/dpi.h"
 
 #include <QStyleOptionToolButton>

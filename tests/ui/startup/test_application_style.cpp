@@ -1,7 +1,7 @@
 // The application's style draws exactly what the style under it draws, and
 // reads the toolbar's overflow icon only when it is used.
 
-#include "ui/application_style.h"
+#include "ui/startup/application_style.h"
 #include "ui/bundled_icons.h"
 #include "ui/main_window.h"
 

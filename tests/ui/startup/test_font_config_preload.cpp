@@ -1,7 +1,7 @@
 // The font configuration read ahead: the application starts beside it, finds
 // its fonts after it, and a preload ends cleanly however it is left.
 
-#include "ui/font_config_preload.h"
+#include "ui/startup/font_config_preload.h"
 
 #include <QApplication>
 #include <QFontDatabase>

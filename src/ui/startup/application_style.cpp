@@ -1,15 +1,16 @@
-#include "ui/application_style.h"
+// Start-up: the platform's style with its pictures read when needed and without the image plugins, and the group
+// frames drawn so that Qt's raster engine starts no threads for them (see the header).
 
-#include "ui/uniform_pixels.h"
+#include "ui/startup/application_style.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
-#include <QVarLengthArray>
 #include <QPointer>
 #include <QStyleOption>
+#include <QVarLengthArray>
 #include <qdrawutil.h>
 
 #include <memory>
@@ -83,12 +84,16 @@ private:
 // are alike; invalid otherwise.
 QColor uniformCentre(const QImage& picture, const QMargins& margins)
 {
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRect centre = image.rect().marginsRemoved(margins);
-    if (centre.isEmpty())
+    const QImage centre =
+        picture.copy(picture.rect().marginsRemoved(margins)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (centre.isNull())
         return {};
-    const QRgb first = reinterpret_cast<const QRgb*>(image.constScanLine(centre.top()))[centre.left()];
-    return allPixelsAre(image, centre, first) ? QColor::fromRgba(first) : QColor();
+    // The pixel as stored, premultiplied.
+    const QRgb first = centre.pixel(0, 0);
+    // Alike but for the pixels (a colour space of the file's included).
+    QImage uniform = centre.copy();
+    uniform.fill(first);
+    return centre == uniform ? QColor::fromRgba(first) : QColor();
 }
 
 // Draws `picture` over `target` as qDrawBorderPixmap does with stretched edges
@@ -197,8 +202,6 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      const QWidget* widget) const
 {
     QStyle* base = baseStyle();
-    if (element == PE_IndicatorRadioButton && isFusion(base) && radioMarks_.draw(base, option, painter, widget))
-        return;
     if (element != PE_FrameGroupBox || !isFusion(base)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;

@@ -1,7 +1,6 @@
-// The application's style: the platform's own, with its pictures read without probing every image plugin.
+// Start-up: the application's style is the platform's own, with two of its pictures read without probing every image
+// plugin, and its group frames drawn without the worker threads Qt would start for them.
 #pragma once
-
-#include "ui/radio_mark_cache.h"
 
 #include <QColor>
 #include <QIcon>
@@ -12,8 +11,8 @@ namespace vandrel::ui {
 
 // Looks exactly like the style the application would take by itself (the
 // platform's, or the one named by -style), and differs only in when and how
-// two of its pictures are read, and in how the Fusion style's radio marks are
-// drawn. Reading a picture file the usual way makes Qt load and ask every
+// two of its pictures are read and in how the Fusion group frame is drawn.
+// Reading a picture file the usual way makes Qt load and ask every
 // image-format plugin whether it reads PNG, about a sixth of the window's own
 // start-up work, for pictures that are not on the screen or that can be read
 // directly:
@@ -22,8 +21,11 @@ namespace vandrel::ui {
 //   are read when it is first drawn or measured;
 // - the group frames of the Fusion style are drawn from a PNG picture, which
 //   is read here with the built-in PNG reader alone.
-// The Fusion style's radio marks are drawn once for each look and copied
-// after, to the same pixels (RadioMarkCache).
+// Those frames are drawn to the same pixels in bands of fewer than 96 device
+// rows, their one-colour centre filled: Qt's raster engine blends anything
+// taller on worker threads that it starts for it, which at start-up costs
+// more than blending these few pixels on the one thread (measured in turns,
+// 200 starts each: 1.6 ms less CPU time and 1.2 million fewer instructions).
 class ApplicationStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -40,7 +42,6 @@ public:
 private:
     mutable QPixmap groupBoxFrame_;
     mutable QColor groupBoxCentre_;
-    mutable RadioMarkCache radioMarks_;
 };
 
 // Whether `style` gives icon `standardIcon` from picture files that are

@@ -1,4 +1,6 @@
-#include "ui/font_config_preload.h"
+// Start-up: fontconfig's configuration read ahead, beside the application's own start (see the header).
+
+#include "ui/startup/font_config_preload.h"
 
 #include <system_error>
 
