@@ -1,5 +1,6 @@
 // vandrel-sibtool: writes the program's built-in translation table as a
-// translation file, the starting point of a translator.
+// translation file, the starting point of a translator (the window's caption
+// row left empty, so that the file used as it comes keeps the versioned title).
 
 #include "i18n/translation_file.h"
 
@@ -45,7 +46,7 @@ int main(int argc, char* argv[])
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    file.write(vandrel::i18n::formatTranslationFile({vandrel::i18n::builtinTranslationSet()}));
+    file.write(vandrel::i18n::formatTranslationFile({vandrel::i18n::translatorsStartingSet()}));
     if (!file.commit())
         return failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return 0;
