@@ -62,6 +62,14 @@ QString lineForDocument(const QString& line)
     return text;
 }
 
+// Where no width of Qt's gives the client area's device pixel (125 %),
+// Windows sizes it; false elsewhere.
+bool setNativeClientWidth(QWidget& window, int devicePixels)
+{
+    return QGuiApplication::platformName() == QLatin1String("windows") &&
+        platform::setClientWidthInDevicePixels(std::uintptr_t(window.winId()), devicePixels);
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
@@ -307,20 +315,22 @@ void TfrmMain::setWholeWidth(int devicePixels)
     // the trace's left edge into the narrow window.
     if (!ShowTrace)
         client = std::min(client, int(TraceMemo->x() * ratio));
-    const LogicalWidth width = logicalWidthFor(client, ratio);
-    resize(width.width, height());
-    ruleClientWidth_ = width.width;
-    if (!width.exact && QGuiApplication::platformName() == QLatin1String("windows") &&
-        platform::setClientWidthInDevicePixels(std::uintptr_t(winId()), client)) {
-        // Qt learns the new width from the window system, in its own units.
-        ruleClientWidth_ = qRound(client / ratio);
-    }
     // Widened near the right edge of the screen (a high scale, a small
-    // screen), the window moves left as far as it must to stay on it.
+    // screen), the window moves left as far as it must to stay on it; before
+    // it is sized, as a move by Qt sets Qt's own width again.
     const QRect free = monitor ? monitor->availableGeometry() : QRect();
     const int whole = qRound((client + frame.left() + frame.right()) / ratio);
     if (isVisible() && !free.isEmpty() && pos().x() + whole > free.right() + 1)
         move(std::max(free.left(), free.right() + 1 - whole), pos().y());
+    const LogicalWidth width = logicalWidthFor(client, ratio);
+    resize(width.width, height());
+    ruleClientWidth_ = width.width;
+    nativeClientWidth_ = 0;
+    if (!width.exact && setNativeClientWidth(*this, client)) {
+        nativeClientWidth_ = client;
+        // Qt learns the new width from the window system, in its own units.
+        ruleClientWidth_ = qRound(client / ratio);
+    }
     ruleWholeWidth_ = devicePixels;
     sizedForFrame_ = frame;
     // A hidden window gets its resize event only when shown.
@@ -339,9 +349,13 @@ void TfrmMain::centreOnScreen()
     const QMargins frame = deviceFrame / monitor->devicePixelRatio();
     const QRect whole = openingFrame(size().grownBy(frame), monitor->geometry(), monitor->availableGeometry());
     const QSize client = whole.size().shrunkBy(frame);
-    if (client != size())
+    if (client != size()) {
         resize(client);
+        nativeClientWidth_ = 0;
+    }
     move(whole.topLeft());
+    if (nativeClientWidth_ > 0)
+        setNativeClientWidth(*this, nativeClientWidth_);
     placedWithoutFrame_ = deviceFrame.isNull();
 }
 

@@ -385,6 +385,9 @@ private slots:
         frame = QMargins(side, window->ScaleDimension(31), side, side);
         window->setNarrowAtStartup();
         QCOMPARE(wholeWidth(), narrow - missing);
+        // Placed on the screen when shown, it keeps the width.
+        showActive();
+        QCOMPARE(wholeWidth(), narrow - missing);
         window->TraceCheckbox->setChecked(true);
         QCOMPARE(wholeWidth(), wide - missing);
         window->TraceCheckbox->setChecked(false);
