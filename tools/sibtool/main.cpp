@@ -16,7 +16,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: vandrel-sibtool [--force] <file>\n"
-               "Writes the built-in translation table to <file> in the layout of Vandrel.sib.\n"
+               "Writes the built-in translation table to <file> in the layout of Vandrel.sib,\n"
+               "the window's caption row empty so that the title keeps the program's version.\n"
                "An existing file is kept unless --force is given.\n",
                stderr);
     return 2;
