@@ -209,4 +209,14 @@ TranslationSet builtinTranslationSet()
     return TranslationSet{QLatin1String(kMainWindowClass), builtinLanguageNames(), builtinTable()};
 }
 
+TranslationSet translatorsStartingSet()
+{
+    TranslationSet set = builtinTranslationSet();
+    for (TranslationRow& row : set.table.rows(Section::Captions)) {
+        if (row.key.compare(QLatin1String(kMainWindowClass), Qt::CaseInsensitive) == 0)
+            row.cells.fill(QString());
+    }
+    return set;
+}
+
 } // namespace vandrel::i18n

@@ -63,7 +63,15 @@ QString unusableTranslationFileMessage(const TranslationFileError& error, const 
 QByteArray formatTranslationFile(const QList<TranslationSet>& sets);
 
 // The built-in table as the one set of the main window, with the seventeen
-// language names: the starting point of a translator.
+// language names.
 TranslationSet builtinTranslationSet();
+
+// What vandrel-sibtool writes, the starting point of a translator: the
+// built-in set with the window's caption row left empty in every language.
+// A file's language-1 cells are all shown at start-up, so a "Vandrel" there
+// would replace the title with its version; left empty, a file used as it
+// comes keeps the versioned title, and a caption a translator writes there
+// still replaces it.
+TranslationSet translatorsStartingSet();
 
 } // namespace vandrel::i18n

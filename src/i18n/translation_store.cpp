@@ -72,16 +72,15 @@ TranslatableComponent* target(ComponentRegistry& window, const QString& componen
 }
 
 // Calls apply(component, property, cell) for each row "Component.Property"
-// whose cell of the language is non-empty, not to be skipped, and whose
-// component is there and not kept out of translation.
-template <typename Skip, typename Apply>
-void forEachPropertyRow(const QList<TranslationRow>& rows, int language, ComponentRegistry& window, Skip skip,
-                        Apply apply)
+// whose cell of the language is non-empty and whose component is there and
+// not kept out of translation.
+template <typename Apply>
+void forEachPropertyRow(const QList<TranslationRow>& rows, int language, ComponentRegistry& window, Apply apply)
 {
     for (const TranslationRow& row : rows) {
         const QString text = row.cell(language);
         const PropertyKey key = splitKey(row.key);
-        if (text.isEmpty() || key.property.isEmpty() || skip(row.key, text))
+        if (text.isEmpty() || key.property.isEmpty())
             continue;
         if (TranslatableComponent* component = target(window, key.component, key.property))
             apply(*component, key.property, text);
@@ -166,12 +165,6 @@ int TranslationStore::builtinColumn(int n) const
     return int(builtinLanguageNames().indexOf(langNames_.value(n - 1))) + 1;
 }
 
-bool TranslationStore::sameAsBuiltin(Section section, const QString& key, int language, const QString& text) const
-{
-    const std::optional<TranslationRow> row = builtinRow(section, key);
-    return row && row->cell(builtinColumn(language)) == text;
-}
-
 void TranslationStore::SetActiveLanguage(int n, ComponentRegistry& window)
 {
     if (n == active_ || n < 1 || n > NumOfLanguages())
@@ -180,18 +173,12 @@ void TranslationStore::SetActiveLanguage(int n, ComponentRegistry& window)
     apply(n, window);
 }
 
-void TranslationStore::apply(int language, ComponentRegistry& window, bool onlyChanges) const
+void TranslationStore::apply(int language, ComponentRegistry& window) const
 {
-    const auto skip = [&](Section section) {
-        return [this, section, language, onlyChanges](const QString& key, const QString& text) {
-            return onlyChanges && sameAsBuiltin(section, key, language, text);
-        };
-    };
-
     // Captions have no fallback: an empty cell leaves whatever is shown.
     for (const TranslationRow& row : table().rows(Section::Captions)) {
         const QString text = row.cell(language);
-        if (text.isEmpty() || skip(Section::Captions)(row.key, text))
+        if (text.isEmpty())
             continue;
         if (TranslatableComponent* component = target(window, row.key, QStringLiteral("Caption")))
             component->setCaption(text);
@@ -202,14 +189,14 @@ void TranslationStore::apply(int language, ComponentRegistry& window, bool onlyC
 
     // A list is replaced only when it differs, so that the selection of a
     // radio group survives every change of language.
-    forEachPropertyRow(table().rows(Section::MultiLines), language, window, skip(Section::MultiLines),
+    forEachPropertyRow(table().rows(Section::MultiLines), language, window,
                        [](TranslatableComponent& component, const QString& property, const QString& text) {
                            const std::optional<QStringList> current = component.items(property);
                            if (current && toCommaText(*current) != text)
                                component.setItems(property, fromCommaText(text));
                        });
 
-    forEachPropertyRow(table().rows(Section::OtherStrings), language, window, skip(Section::OtherStrings),
+    forEachPropertyRow(table().rows(Section::OtherStrings), language, window,
                        [](TranslatableComponent& component, const QString& property, const QString& text) {
                            const std::optional<QString> current = component.stringProperty(property);
                            if (current && *current != text)
@@ -229,12 +216,10 @@ LoadResult TranslationStore::LoadAllFromFile(const QString& path, ComponentRegis
         if (set.windowClass.compare(QLatin1String(kMainWindowClass), Qt::CaseInsensitive) != 0)
             continue;
         setTable(std::move(set.table), std::move(set.languageNames));
-        // Only what the file changes is shown now. The window at start-up
-        // shows its design texts and the versioned title, not the built-in
-        // English column; applying a cell the file merely repeats would
-        // replace them, and an untouched file from vandrel-sibtool would turn
-        // "Vandrel v 7.0.7.4" into "Vandrel".
-        apply(active_, window, /*onlyChanges=*/true);
+        // Every non-empty cell of the active language is shown at once, the
+        // window's caption included: a file that leaves that cell empty
+        // (as vandrel-sibtool writes it) keeps the versioned title.
+        apply(active_, window);
         result.status = LoadResult::Status::Loaded;
         return result;
     }

@@ -51,11 +51,11 @@ public:
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
     // Reads the translation file at path. When it holds a set for "TfrmMain",
-    // that set replaces the whole table and the language names, and the cells
-    // of the active language's column that differ from the built-in table are
-    // applied to the window at once (the active language itself does not
-    // change). A file without such a set, or one that cannot be read or is
-    // damaged, changes nothing.
+    // that set replaces the whole table and the language names, and the
+    // active language's column of the new table is applied to the window at
+    // once, as SetActiveLanguage applies a column (the active language itself
+    // does not change). A file without such a set, or one that cannot be read
+    // or is damaged, changes nothing.
     LoadResult LoadAllFromFile(const QString& path, ComponentRegistry& window);
 
     int NumOfLanguages() const { return int(langNames_.size()); }
@@ -67,13 +67,12 @@ public:
 
 private:
     void setTable(TranslationTable table, QStringList langNames);
-    // Applies column language of the table; with onlyChanges, a cell equal
-    // to its built-in counterpart is left out.
-    void apply(int language, ComponentRegistry& window, bool onlyChanges = false) const;
+    // Applies column language of the table: captions (an empty cell keeps
+    // the current text), item lists and other strings.
+    void apply(int language, ComponentRegistry& window) const;
     // The built-in column of the loaded table's language n: the one of the
     // same name, 0 when the built-in table has no such language.
     int builtinColumn(int n) const;
-    bool sameAsBuiltin(Section section, const QString& key, int language, const QString& text) const;
 
     // Nothing until a file is loaded or the whole table is wanted (another
     // language applied): a text looked up before then comes from the

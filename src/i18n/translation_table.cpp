@@ -82,10 +82,15 @@ bool TableParser::addLine(QStringView line)
     for (qsizetype start = 0, end = line.indexOf(kCellDelimiter); end >= 0;
          start = end + 1, end = line.indexOf(kCellDelimiter, start), ++delimiters) {
         const QStringView cell = line.sliced(start, end - start);
-        if (delimiters == 0)
+        if (delimiters == 0) {
             row.key = keep(cell);
-        else if (delimiters <= table_.languageCount)
+        } else if (delimiters <= table_.languageCount) {
+            if (cell.size() > kMaxCellLength)
+                return fail(QStringLiteral("the cell of language %1 is longer than %2 characters")
+                                .arg(delimiters)
+                                .arg(kMaxCellLength));
             row.cells.append(keep(cell));
+        }
     }
     if (delimiters != table_.languageCount + 1)
         return fail(

@@ -13,6 +13,11 @@
 namespace vandrel::i18n {
 
 inline constexpr QChar kCellDelimiter{char16_t(0x0001)};
+// The longest cell a table may hold. The longest message of the built-in
+// table is a little over 200 characters; a cell of many thousands is no
+// translation, and laying it out would stall the window for seconds when
+// its message box or caption is shown.
+inline constexpr qsizetype kMaxCellLength = 1000;
 
 // The sections in the order in which they stand in the table.
 enum class Section {
@@ -60,7 +65,8 @@ struct TranslationTable {
 //   each once and in table order;
 // - any other line is a data row of the last section: a non-empty key and one
 //   cell per language, each followed by U+0001, so exactly languageCount + 1
-//   delimiters and a delimiter as the last character.
+//   delimiters and a delimiter as the last character; no cell longer than
+//   kMaxCellLength.
 // How the parser keeps the key and the cells of a row.
 enum class CellStorage {
     Copy,           // its own strings: the text may go away after parsing

@@ -1,5 +1,6 @@
 #include "link/network_key.h"
 
+#include "files/profile_text.h"
 #include "files/regular_file.h"
 #include "files/settings.h"
 
@@ -48,13 +49,15 @@ NetworkKeyLookup networkKeyForChannel(const QString& keyFilePath, const QString&
         return result;
     }
 
+    // Read as the settings file is: Notepad saves "Unicode" as UTF-16.
+    const QByteArray text = files::profileFileText(file.content).text;
     const QString section = QStringLiteral("NetworkKey");
-    const QString prefix = files::profileString(file.content, section, QStringLiteral("Prefix"), QString()).trimmed();
+    const QString prefix = files::profileString(text, section, QStringLiteral("Prefix"), QString()).trimmed();
     if (!isHex(prefix, 28)) {
         result.status = NetworkKeyLookup::Status::BadPrefix;
         return result;
     }
-    const QString suffix = files::profileString(file.content, section, channel, QString()).trimmed();
+    const QString suffix = files::profileString(text, section, channel, QString()).trimmed();
     if (!isHex(suffix, 4)) {
         result.status = NetworkKeyLookup::Status::BadChannelKey;
         return result;

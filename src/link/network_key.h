@@ -10,6 +10,7 @@ namespace vandrel::link {
 
 // DataFolder + this name; INI text, section [NetworkKey], key Prefix = 28
 // hexadecimal digits and one key per channel (C, D, E, F, 10 ... 17) = 4.
+// UTF-8, or UTF-16 with its byte-order mark, as the settings file.
 inline constexpr const char* kNetworkKeyFileName = "Vandrel.key";
 // A key file holds a dozen short lines; a larger file is not read at all.
 inline constexpr qint64 kMaxNetworkKeyFileSize = 64 * 1024;

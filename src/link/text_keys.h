@@ -21,7 +21,7 @@ inline constexpr const char* SetKelvaraRate = "IDS_259"; // "Set 19200 baud"
 
 // What the window shows meanwhile, after its title.
 inline constexpr const char* SearchingAt = "IDS_257";     // "Searching for the modem: %1 baud"
-inline constexpr const char* WaitingForModem = "IDS_280"; // "Waiting for the modem to leave its command mode"
+inline constexpr const char* WaitingForModem = "IDS_300"; // "Waiting for the modem to leave its command mode"
 
 // Messages.
 inline constexpr const char* NotAValidPort = "IDS_86";      // "Not a valid port"
@@ -38,10 +38,10 @@ inline constexpr const char* PortRemapped = "IDS_251";     // COM%1 no longer le
 inline constexpr const char* OfferKelvaraRate = "IDS_258"; // "The modem on COM%1 answers at %2 baud, ... Set it to 19200 baud now?"
 inline constexpr const char* RateRefused = "IDS_260";
 inline constexpr const char* RateNoAnswer = "IDS_261";
-inline constexpr const char* WriteRefusedReset = "IDS_281";  // refused; reset to what it stored; Save can be tried again
-inline constexpr const char* PresetRefusedReset = "IDS_282"; // refused; reset to what it stored; the preset can be tried again
-inline constexpr const char* MayHoldChanges = "IDS_283";     // did not go through; may hold some settings unstored; reset follows
-inline constexpr const char* MayHaveStored = "IDS_284";      // no answer to ATWR: stored or not; read back
-inline constexpr const char* StateUnknown = "IDS_285";       // no answer: what it holds is not known; unplug it
+inline constexpr const char* WriteRefusedReset = "IDS_301";  // refused; reset to what it stored; Save can be tried again
+inline constexpr const char* PresetRefusedReset = "IDS_302"; // refused; reset to what it stored; the preset can be tried again
+inline constexpr const char* MayHoldChanges = "IDS_303";     // did not go through; may hold some settings unstored; reset follows
+inline constexpr const char* MayHaveStored = "IDS_304";      // no answer to ATWR: stored or not; read back
+inline constexpr const char* StateUnknown = "IDS_305";       // no answer: what it holds is not known; unplug it
 
 } // namespace vandrel::link::keys

@@ -1,5 +1,7 @@
 #include "ui/error_report_dialog.h"
 
+#include "ui/window_placement.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,24 +14,26 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vandrel::ui {
 
-ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, const QString& reportFile, QWidget* mainWindow)
-    : QDialog(mainWindow), report_(report), mainWindow_(mainWindow)
+ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, const QString& reportFile, QWidget* mainWindow,
+                                     ErrorReporter::Texts texts)
+    : QDialog(mainWindow && mainWindow->isVisible() ? mainWindow : nullptr), report_(report), mainWindow_(mainWindow),
+      texts_(std::move(texts))
 {
     setObjectName(QStringLiteral("ErrorReportDialog"));
     setWindowTitle(QApplication::applicationName());
     auto* layout = new QVBoxLayout(this);
-    auto* message = new QLabel(QStringLiteral("An error occurred in the application."), this);
+    auto* message = new QLabel(text("IDS_281"), this);
     layout->addWidget(message);
     auto* error = new QLabel(report.error, this);
     error->setWordWrap(true);
     layout->addWidget(error);
     if (!report.saved) {
-        auto* unsaved = new QLabel(
-            QStringLiteral("This report could not be saved in %1.").arg(QDir::toNativeSeparators(reportFile)), this);
+        auto* unsaved = new QLabel(text("IDS_282").arg(QDir::toNativeSeparators(reportFile)), this);
         unsaved->setObjectName(QStringLiteral("unsavedLabel"));
         unsaved->setWordWrap(true);
         layout->addWidget(unsaved);
@@ -41,29 +45,28 @@ ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, const QSt
     layout->addWidget(details_);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto add = [&](const char* name, const QString& text) {
-        auto* b = buttons->addButton(text, QDialogButtonBox::ActionRole);
+    auto add = [&](const char* name, const char* key) {
+        auto* b = buttons->addButton(text(key), QDialogButtonBox::ActionRole);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         return b;
     };
-    connect(add("sendButton", QStringLiteral("send bug report")), &QPushButton::clicked, this,
-            [this] { sendReport(); });
-    connect(add("showButton", QStringLiteral("show bug report")), &QPushButton::clicked, this, [this] {
+    connect(add("sendButton", "IDS_283"), &QPushButton::clicked, this, [this] { sendReport(); });
+    connect(add("showButton", "IDS_284"), &QPushButton::clicked, this, [this] {
         details_->setVisible(!details_->isVisible());
         adjustSize();
     });
-    auto* cont = add("continueButton", QStringLiteral("continue application"));
+    auto* cont = add("continueButton", "IDS_285");
     cont->setDefault(true);
     connect(cont, &QPushButton::clicked, this, [this] {
         choice_ = ErrorReporter::Choice::Continue;
         accept();
     });
-    connect(add("restartButton", QStringLiteral("restart application")), &QPushButton::clicked, this, [this] {
+    connect(add("restartButton", "IDS_286"), &QPushButton::clicked, this, [this] {
         choice_ = ErrorReporter::Choice::Restart;
         accept();
     });
-    connect(add("closeButton", QStringLiteral("close application")), &QPushButton::clicked, this, [this] {
+    connect(add("closeButton", "IDS_287"), &QPushButton::clicked, this, [this] {
         choice_ = ErrorReporter::Choice::Close;
         accept();
     });
@@ -73,6 +76,12 @@ ErrorReportDialog::ErrorReportDialog(const files::ErrorReport& report, const QSt
 ErrorReporter::Choice ErrorReportDialog::run()
 {
     choice_ = ErrorReporter::Choice::Continue; // closing the box continues
+    // Over no window, Qt would centre the box on the main window that is not
+    // shown yet, at the screen's edge.
+    if (!parentWidget()) {
+        const QScreen* screen = mainWindow_ ? mainWindow_->screen() : nullptr;
+        centreOnScreen(*this, screen ? screen : QGuiApplication::primaryScreen());
+    }
     exec();
     return choice_;
 }
@@ -80,32 +89,34 @@ ErrorReporter::Choice ErrorReportDialog::run()
 void ErrorReportDialog::sendReport()
 {
     QDialog ask(this);
-    ask.setWindowTitle(QStringLiteral("send bug report"));
+    ask.setObjectName(QStringLiteral("SendReportDialog"));
+    ask.setWindowTitle(text("IDS_283"));
     auto* form = new QFormLayout(&ask);
     auto* contact = new QLineEdit(&ask);
-    contact->setPlaceholderText(QStringLiteral("name and e-mail address"));
+    contact->setPlaceholderText(text("IDS_289"));
     auto* description = new QPlainTextEdit(&ask);
-    description->setPlaceholderText(QStringLiteral("what were you doing when the error occurred?"));
-    form->addRow(QStringLiteral("Your contact details:"), contact);
-    form->addRow(QStringLiteral("Description:"), description);
-    form->addRow(new QLabel(QStringLiteral("The report and a picture of the window are saved into a folder you "
-                                           "choose; send them to your support contact. Nothing is sent by itself."),
-                            &ask));
+    description->setPlaceholderText(text("IDS_291"));
+    form->addRow(text("IDS_288"), contact);
+    form->addRow(text("IDS_290"), description);
+    auto* explanation = new QLabel(text("IDS_292"), &ask);
+    explanation->setWordWrap(true);
+    form->addRow(explanation);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &ask);
+    buttons->button(QDialogButtonBox::Save)->setText(text("IDS_296"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(text("IDS_297"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
     if (ask.exec() != QDialog::Accepted)
         return;
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Save the bug report in"),
-                                                             QDir::homePath());
+    const QString folder = QFileDialog::getExistingDirectory(this, text("IDS_293"), QDir::homePath());
     if (folder.isEmpty())
         return;
     const QString saved = saveBugReport(report_, contact->text(), description->toPlainText(), mainWindow_, folder);
     if (saved.isEmpty())
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("The report could not be saved in %1.").arg(folder));
+        QMessageBox::warning(this, windowTitle(), text("IDS_294").arg(QDir::toNativeSeparators(folder)));
     else
-        QMessageBox::information(this, windowTitle(), QStringLiteral("The report was saved as %1.").arg(saved));
+        QMessageBox::information(this, windowTitle(), text("IDS_295").arg(QDir::toNativeSeparators(saved)));
 }
 
 QString ErrorReportDialog::saveBugReport(const files::ErrorReport& report, const QString& contact,

@@ -14,8 +14,12 @@ namespace vandrel::ui {
 class ErrorReportDialog : public QDialog {
     Q_OBJECT
 public:
-    // `reportFile`: where the report was to be saved, named when it could not be.
-    ErrorReportDialog(const files::ErrorReport& report, const QString& reportFile, QWidget* mainWindow);
+    // `reportFile`: where the report was to be saved, named when it could not
+    // be. `texts`: the texts of the user's language. The box opens over the
+    // main window where that is shown, else (an error at start-up, before
+    // the window is) centred on the screen.
+    ErrorReportDialog(const files::ErrorReport& report, const QString& reportFile, QWidget* mainWindow,
+                      ErrorReporter::Texts texts);
 
     ErrorReporter::Choice run();
 
@@ -27,9 +31,11 @@ public:
 
 private:
     void sendReport();
+    QString text(const char* key) const { return texts_(key); }
 
     files::ErrorReport report_;
     QWidget* mainWindow_;
+    ErrorReporter::Texts texts_;
     QPlainTextEdit* details_;
     ErrorReporter::Choice choice_ = ErrorReporter::Choice::Continue;
 };

@@ -1,5 +1,7 @@
 #include "ui/error_reporter.h"
 
+#include "i18n/builtin_table.h"
+#include "i18n/languages.h"
 #include "ui/error_report_dialog.h"
 
 #include <QApplication>
@@ -33,6 +35,20 @@ ErrorReporter::ErrorReporter()
     };
 }
 
+void ErrorReporter::setMainWindow(QWidget* window, Texts texts)
+{
+    mainWindow_ = window;
+    texts_ = window ? std::move(texts) : Texts();
+}
+
+QString ErrorReporter::text(const char* key) const
+{
+    if (texts_)
+        return texts_(key);
+    const std::optional<i18n::TranslationRow> row = i18n::builtinRow(i18n::Section::Strings, QString::fromLatin1(key));
+    return row ? row->cell(i18n::kEnglish) : QString();
+}
+
 void ErrorReporter::setReportFolder(const QString& folder)
 {
     QString dir = folder;
@@ -54,7 +70,7 @@ void ErrorReporter::reportCurrentException(const char* event)
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        error = QStringLiteral("An unknown error.");
+        error = text("IDS_298");
     }
     report(error, event);
 }
@@ -92,7 +108,7 @@ void ErrorReporter::report(const QString& error, const char* event)
 
 ErrorReporter::Choice ErrorReporter::askWithDialog(const files::ErrorReport& report)
 {
-    ErrorReportDialog dialog(report, reportFilePath(), mainWindow_);
+    ErrorReportDialog dialog(report, reportFilePath(), mainWindow_, [this](const char* key) { return text(key); });
     return dialog.run();
 }
 

@@ -26,8 +26,13 @@ public:
     void setReportFolder(const QString& folder);
     QString reportFilePath() const;
     void setVersion(const QString& version) { version_ = version; }
-    // The window whose trace and picture go into a report.
-    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+    // The text of a key in the language the user reads.
+    using Texts = std::function<QString(const char* key)>;
+
+    // The window whose trace and picture go into a report, and the texts of
+    // its active language for the report's box; without them (no window, or
+    // before it has a language) the first language's built-in texts.
+    void setMainWindow(QWidget* window, Texts texts = {});
     // The last lines of the trace, asked for when a report is made.
     std::function<QStringList()> traceLines;
 
@@ -61,9 +66,12 @@ public:
 private:
     Choice askWithDialog(const files::ErrorReport& report);
 
+    QString text(const char* key) const;
+
     std::unique_ptr<files::ErrorReportLog> log_;
     QString version_;
     QWidget* mainWindow_ = nullptr;
+    Texts texts_;
     int shown_ = 0;
     bool inReport_ = false;
     int quitRequests_ = 0;

@@ -179,7 +179,7 @@ void TfrmMain::SpTBXFactoryClick()
 void TfrmMain::FormCreate()
 {
     ErrorReporter& reporter = reporter_;
-    reporter.setMainWindow(this);
+    reporter.setMainWindow(this, [this](const char* key) { return text(key); });
     reporter.traceLines = [this] {
         writePendingTrace();
         return TraceMemo->toPlainText().split(QLatin1Char('\n'));
@@ -189,7 +189,7 @@ void TfrmMain::FormCreate()
     setNarrowAtStartup();
     DataFolder = services_.dataFolder ? services_.dataFolder() : files::dataFolder();
     if (DataFolder.isEmpty()) {
-        Messages.error(text("IDS_3") + QStringLiteral("\r\n") + text("IDS_4"));
+        Messages.error(files::dataFolderRefusal([this](const char* key) { return text(key); }));
         return;
     }
     reporter.setReportFolder(DataFolder);
@@ -214,10 +214,7 @@ void TfrmMain::FormCreate()
     Settings = std::make_unique<files::Settings>(DataFolder + QStringLiteral("Vandrel.ini"));
     CurrentLanguage = Settings->readInteger(kGeneral, kLanguage, 0);
     LanguageMask = Settings->readString(kGeneral, kLanguages, QString::fromLatin1(i18n::kDefaultLanguageMask));
-    const QString settingsUnread = files::settingsReadRefusal(Settings->readFile(), Settings->filePath(),
-                                                              [this](const char* key) { return text(key); });
-    if (!settingsUnread.isEmpty())
-        Messages.error(settingsUnread);
+    const files::FileResult settingsRead = Settings->readFile();
 
     const QString translationFile = DataFolder + QStringLiteral("Vandrel.sib");
     siLangDispatcher1.SetFileName(translationFile);
@@ -229,6 +226,10 @@ void TfrmMain::FormCreate()
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
     nameControls();
     // Told once the user's language is active, not in the first language.
+    const QString settingsUnread = files::settingsReadRefusal(settingsRead, Settings->filePath(),
+                                                              [this](const char* key) { return text(key); });
+    if (!settingsUnread.isEmpty())
+        Messages.error(settingsUnread);
     if (loaded.failed())
         Messages.error(i18n::unusableTranslationFileMessage(loaded.error, translationFile,
                                                             [this](const char* key) { return text(key); }));

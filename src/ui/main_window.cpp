@@ -2,12 +2,15 @@
 
 #include "ui/dpi.h"
 #include "ui/error_reporter.h"
+#include "ui/trace_text.h"
+#include "ui/window_frame_platform.h"
 #include "ui/window_placement.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,6 +60,14 @@ QString lineForDocument(const QString& line)
         }
     }
     return text;
+}
+
+// Where no width of Qt's gives the client area's device pixel (125 %),
+// Windows sizes it; false elsewhere.
+bool setNativeClientWidth(QWidget& window, int devicePixels)
+{
+    return QGuiApplication::platformName() == QLatin1String("windows") &&
+        platform::setClientWidthInDevicePixels(std::uintptr_t(window.winId()), devicePixels);
 }
 
 } // namespace
@@ -210,7 +221,7 @@ void TfrmMain::ClearButtonClick()
 
 void TfrmMain::appendTrace(const QString& line)
 {
-    pendingTrace_.append(line);
+    pendingTrace_.append(traceText(line));
     if (traceBatches_ == 0)
         writePendingTrace();
 }
@@ -298,38 +309,56 @@ void TfrmMain::loadIcons()
     SpTBXDock1->setIcons([this](int imageIndex) { return icons_.icon(imageIndex); });
 }
 
-// The frame the platform puts around the client area, in device-independent
-// pixels; zero where it is not known before the window is shown.
+// The frame the platform puts around the client area, in device pixels; zero
+// where it is not known before the window is shown.
 QMargins TfrmMain::windowFrame()
 {
     if (services_.windowFrame)
         return services_.windowFrame();
-    winId();
-    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const WId handle = winId();
+    // Windows tells the frame in device pixels; Qt would round it to whole
+    // device-independent ones, a pixel off at 125 %.
+    if (QGuiApplication::platformName() == QLatin1String("windows")) {
+        if (const auto frame = platform::frameInDevicePixels(std::uintptr_t(handle)))
+            return {frame->left, frame->top, frame->right, frame->bottom};
+    }
+    const QScreen* monitor = screen();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return monitor ? frame * monitor->devicePixelRatio() : frame;
 }
 
-// The widths are those of the whole window in pixels of the monitor; Qt
-// places the client area in device-independent pixels, hence the division by
-// the device pixel ratio, which keeps the width from being scaled twice.
+// The widths are those of the whole window in pixels of the monitor, the
+// frame included; Qt places the client area in device-independent pixels,
+// so the width is divided by the device pixel ratio, which keeps it from
+// being scaled twice. Where no width of Qt's gives the pixel exactly (125 %),
+// Windows is asked for it.
 void TfrmMain::setWholeWidth(int devicePixels)
 {
     const QScreen* monitor = screen();
     const qreal ratio = monitor ? monitor->devicePixelRatio() : 1.0;
     const QMargins frame = windowFrame();
-    int client = std::max(1, qRound(devicePixels / ratio) - frame.left() - frame.right());
+    int client = std::max(1, devicePixels - frame.left() - frame.right());
     // A frame thinner than the design's 16 units (or none) must not bring
     // the trace's left edge into the narrow window.
     if (!ShowTrace)
-        client = std::min(client, TraceMemo->x());
-    resize(client, height());
+        client = std::min(client, int(TraceMemo->x() * ratio));
     // Widened near the right edge of the screen (a high scale, a small
-    // screen), the window moves left as far as it must to stay on it.
+    // screen), the window moves left as far as it must to stay on it; before
+    // it is sized, as a move by Qt sets Qt's own width again.
     const QRect free = monitor ? monitor->availableGeometry() : QRect();
-    const int whole = client + frame.left() + frame.right();
+    const int whole = qRound((client + frame.left() + frame.right()) / ratio);
     if (isVisible() && !free.isEmpty() && pos().x() + whole > free.right() + 1)
         move(std::max(free.left(), free.right() + 1 - whole), pos().y());
+    const LogicalWidth width = logicalWidthFor(client, ratio);
+    resize(width.width, height());
+    ruleClientWidth_ = width.width;
+    nativeClientWidth_ = 0;
+    if (!width.exact && setNativeClientWidth(*this, client)) {
+        nativeClientWidth_ = client;
+        // Qt learns the new width from the window system, in its own units.
+        ruleClientWidth_ = qRound(client / ratio);
+    }
     ruleWholeWidth_ = devicePixels;
-    ruleClientWidth_ = client;
     sizedForFrame_ = frame;
     // A hidden window gets its resize event only when shown.
     fitDock();
@@ -343,13 +372,18 @@ void TfrmMain::centreOnScreen()
     const QScreen* monitor = screen();
     if (!monitor)
         return;
-    const QMargins frame = windowFrame();
+    const QMargins deviceFrame = windowFrame();
+    const QMargins frame = deviceFrame / monitor->devicePixelRatio();
     const QRect whole = openingFrame(size().grownBy(frame), monitor->geometry(), monitor->availableGeometry());
     const QSize client = whole.size().shrunkBy(frame);
-    if (client != size())
+    if (client != size()) {
         resize(client);
+        nativeClientWidth_ = 0;
+    }
     move(whole.topLeft());
-    placedWithoutFrame_ = frame.isNull();
+    if (nativeClientWidth_ > 0)
+        setNativeClientWidth(*this, nativeClientWidth_);
+    placedWithoutFrame_ = deviceFrame.isNull();
 }
 
 // The window system may tell the frame only after the window is shown (X11

@@ -241,6 +241,9 @@ private:
     // What the width rule last set, and the frame it counted.
     int ruleWholeWidth_ = 0;
     int ruleClientWidth_ = -1;
+    // The client width in device pixels that Windows was asked for, where
+    // no width of Qt's gives it; 0 where Qt's serves.
+    int nativeClientWidth_ = 0;
     QMargins sizedForFrame_;
     // Placed on the screen before the window system told the frame.
     bool placedWithoutFrame_ = false;

@@ -1,5 +1,7 @@
 #include "ui/message_boxes.h"
 
+#include "ui/window_placement.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -8,17 +10,6 @@
 
 namespace vandrel::ui {
 
-namespace {
-void centreOn(QMessageBox& box, QScreen* screen)
-{
-    if (!screen)
-        return;
-    box.adjustSize();
-    const QRect area = screen->availableGeometry();
-    box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-}
-} // namespace
-
 MessageBoxes MessageBoxes::standard(QWidget* owner)
 {
     QPointer<QWidget> parent(owner);
@@ -26,7 +17,7 @@ MessageBoxes MessageBoxes::standard(QWidget* owner)
     boxes.error = [parent](const QString& message) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok,
                         parent && parent->isVisible() ? parent.data() : nullptr);
-        centreOn(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
+        centreOnScreen(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
         box.exec();
     };
     boxes.informationAt = [parent](const QString& message, QPoint topLeft) {
@@ -44,7 +35,7 @@ MessageBoxes MessageBoxes::standard(QWidget* owner)
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), message, QMessageBox::Yes | QMessageBox::No,
                         parent && parent->isVisible() ? parent.data() : nullptr);
         box.setDefaultButton(QMessageBox::Yes);
-        centreOn(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
+        centreOnScreen(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
         return box.exec() == QMessageBox::Yes;
     };
     return boxes;

@@ -1,6 +1,10 @@
 #include "ui/window_placement.h"
 
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
+#include <cmath>
 
 namespace vandrel::ui {
 
@@ -25,6 +29,28 @@ QRect openingFrame(QSize whole, const QRect& screen, const QRect& available)
     const int height = std::clamp(whole.height(), 1, std::max(1, free.height()));
     return {placeSpan(width, screen.x(), screen.width(), free.x(), free.width()),
             placeSpan(height, screen.y(), screen.height(), free.y(), free.height()), width, height};
+}
+
+LogicalWidth logicalWidthFor(int devicePixels, double ratio)
+{
+    if (devicePixels < 1 || !(ratio > 0))
+        return {};
+    // Only these two can round to it: |w * ratio - devicePixels| <= 0.5.
+    const int below = int(std::floor(devicePixels / ratio));
+    for (const int width : {below, below + 1}) {
+        if (width >= 1 && qRound(width * ratio) == devicePixels)
+            return {width, true};
+    }
+    // below * ratio <= devicePixels, and rounds to another number: below it.
+    return {std::max(1, below), false};
+}
+
+void centreOnScreen(QWidget& box, const QScreen* screen)
+{
+    if (!screen)
+        return;
+    box.adjustSize();
+    box.move(openingFrame(box.size(), screen->geometry(), screen->availableGeometry()).topLeft());
 }
 
 } // namespace vandrel::ui

@@ -35,9 +35,9 @@ struct WindowServices {
     // The Windows primary language identifier of the user's locale, from
     // which a first start picks its language; empty: the system's.
     std::function<int()> primaryLanguageId;
-    // The frame the window system puts around the client area, in
-    // device-independent pixels; empty: as the window system tells it (zero
-    // until then; X11 tells it only once the window is mapped).
+    // The frame the window system puts around the client area, in device
+    // pixels; empty: as the window system tells it (zero until then; X11
+    // tells it only once the window is mapped).
     std::function<QMargins()> windowFrame;
     // The modem dialogue's timings and its questions to the machine.
     link::LinkTimings linkTimings;

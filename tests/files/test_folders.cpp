@@ -78,6 +78,11 @@ private slots:
         QTest::newRow("neither set") << unset << unset << "";
         QTest::newRow("home empty") << unset << QByteArray("") << "";
         QTest::newRow("home relative") << QByteArray("data") << QByteArray("ann") << "";
+        QTest::newRow("data home in UTF-8") << QByteArray("/srv/j\xC3\xBCrgen") << QByteArray("/home/ann")
+                                            << QString::fromUtf8("/srv/j\u00FCrgen/Hollin/Tarnfield/");
+        // Latin-1 bytes: Qt would name another folder.
+        QTest::newRow("data home not UTF-8") << QByteArray("/srv/j\xFCrgen") << QByteArray("/home/ann") << "";
+        QTest::newRow("home not UTF-8") << unset << QByteArray("/home/j\xFCrgen") << "";
     }
     // clang-format on
 
@@ -95,6 +100,21 @@ private slots:
         setOrUnset("XDG_DATA_HOME", dataHome);
         setOrUnset("HOME", home);
         QCOMPARE(vandrel::files::dataFolder(), expected);
+    }
+
+    // A start without data folder says why: a name Qt cannot keep is named
+    // (its stray byte shown as U+FFFD), no name at all is the system's lack.
+    void dataFolderRefusal()
+    {
+        const auto text = [](const char* key) {
+            return QString::fromLatin1(key) + (QByteArray(key) == "IDS_280" ? " %1" : "");
+        };
+        qputenv("XDG_DATA_HOME", "/srv/j\xFCrgen");
+        QCOMPARE(vandrel::files::dataFolderRefusal(text),
+                 QString::fromUtf8("IDS_280 /srv/j\uFFFDrgen/Hollin/Tarnfield/"));
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("HOME");
+        QCOMPARE(vandrel::files::dataFolderRefusal(text), "IDS_3\r\nIDS_4");
     }
 #endif
 

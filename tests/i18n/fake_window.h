@@ -84,6 +84,11 @@ public:
 
     FakeComponent& operator[](const char* name) { return components[QString::fromLatin1(name)]; }
     QString caption(const char* name) const { return components.value(QString::fromLatin1(name)).text; }
+    // The captions of COMPorts, BaudRates, PowerLevels and Channels.
+    QStringList groupCaptions() const
+    {
+        return {caption("COMPorts"), caption("BaudRates"), caption("PowerLevels"), caption("Channels")};
+    }
     QStringList items(const char* name) const
     {
         return components.value(QString::fromLatin1(name)).lists.value(QStringLiteral("Items"));

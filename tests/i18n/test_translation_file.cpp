@@ -77,6 +77,9 @@ private:
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
+    // The tool writes the built-in table with the window's caption row
+    // empty. Loaded, it shows every English caption of the table at once
+    // (not the window's design texts), and the title keeps its version.
     void toolWritesTheBuiltinTableAndTheStoreReadsItBack()
     {
         const QString path = dir_.filePath(QStringLiteral("Vandrel.sib"));
@@ -94,38 +97,48 @@ private slots:
         QCOMPARE(sets->size(), 1);
         QCOMPARE(sets->first().windowClass, QStringLiteral("TfrmMain"));
         QCOMPARE(sets->first().languageNames, TranslationStore().LangNames());
-        QCOMPARE(formatTable(sets->first().table), builtinTableText());
+        QString builtinWithoutTitle = builtinTableText();
+        QCOMPARE(builtinWithoutTitle.count(QStringLiteral("\nTfrmMain\1Vandrel\1")), 1);
+        builtinWithoutTitle.replace(QStringLiteral("\nTfrmMain\1Vandrel\1"), QStringLiteral("\nTfrmMain\1\1"));
+        QCOMPARE(formatTable(sets->first().table), builtinWithoutTitle);
 
         TranslationStore store;
         FakeWindow window;
-        const QString designTexts = window.dump();
         const LoadResult result = store.LoadAllFromFile(path, window);
         QCOMPARE(result.status, LoadResult::Status::Loaded);
         QCOMPARE(store.NumOfLanguages(), 17);
-        QCOMPARE(formatTable(store.table()), builtinTableText());
+        QCOMPARE(formatTable(store.table()), builtinWithoutTitle);
         QCOMPARE(store.ActiveLanguage(), 1);
-        // The file only repeats the built-in table, so the window keeps its
-        // design texts and its versioned title.
-        QCOMPARE(window.changes, 0);
-        QCOMPARE(window.dump(), designTexts);
+        QCOMPARE(window.form.text, QStringLiteral("Vandrel v 7.0.7.4"));
+        QCOMPARE(window.groupCaptions(),
+                 QStringList({"Select COM Port", "Baud rate (19200)", "RF Power level", "RF Channel (C)"}));
+        QCOMPARE(window.caption("TBXLang3"), QStringLiteral("language 3"));
 
-        // From there on it is the window without a file, step by step.
+        // The window without a file, once it has shown the English column
+        // too: from there on the two are the same but for the title, which
+        // the built-in table's "Vandrel" replaces and the file keeps.
         TranslationStore builtin;
         FakeWindow without;
+        builtin.SetActiveLanguage(2, without);
+        builtin.SetActiveLanguage(1, without);
+        const auto withoutTitle = [](const FakeWindow& w) { return w.dump().section(u'\n', 1); };
+        QCOMPARE(withoutTitle(window), withoutTitle(without));
         for (int language : {8, 1, 5, 11, 1, 13}) {
             store.SetActiveLanguage(language, window);
             builtin.SetActiveLanguage(language, without);
-            QCOMPARE(window.dump(), without.dump());
+            QCOMPARE(withoutTitle(window), withoutTitle(without));
+            QCOMPARE(window.form.text, QStringLiteral("Vandrel v 7.0.7.4"));
             QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_97")),
                      builtin.GetTextOrDefault(QStringLiteral("IDS_97")));
         }
     }
 
-    // What a translator changes in language 1 shows at once, the window's
-    // title included; the cells the file repeats do not.
-    void changedCellsOfLanguageOneShowAtOnce()
+    // Every non-empty language-1 cell of a file shows at once: one that
+    // repeats the built-in table as well as one a translator changed, the
+    // window's title included.
+    void languageOneOfAFileShowsAtOnce()
     {
-        TranslationSet set = builtinTranslationSet();
+        TranslationSet set = translatorsStartingSet();
         for (TranslationRow& row : set.table.rows(Section::Captions)) {
             if (row.key == QLatin1String("TfrmMain"))
                 row.cells[0] = QStringLiteral("Vandrel (club)");
@@ -137,8 +150,8 @@ private slots:
         store.LoadAllFromFile(write(QStringLiteral("changed.sib"), formatTranslationFile({set})), window);
         QCOMPARE(window.form.text, QStringLiteral("Vandrel (club)"));
         QCOMPARE(window.caption("TraceLabel"), QStringLiteral("Log"));
-        QCOMPARE(window.caption("COMPorts"), QStringLiteral("COM Ports"));
-        QCOMPARE(window.changes, 2);
+        QCOMPARE(window.caption("COMPorts"), QStringLiteral("Select COM Port"));
+        QCOMPARE(window.caption("SpTBXSubmenuLanguage"), QStringLiteral("Language.."));
     }
 
     // A file made by hand, or before the program's newer messages existed,
@@ -193,7 +206,7 @@ private slots:
         file.close();
         QCOMPARE(runTool({QStringLiteral("--force"), path}), 0);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), builtinFile());
+        QCOMPARE(file.readAll(), formatTranslationFile({translatorsStartingSet()}));
         QCOMPARE(runTool({}), 2);
     }
 
@@ -322,6 +335,29 @@ private slots:
         row("main window set twice", good + good.mid(good.indexOf("#set")), "twice", lastLine(good) + 1);
         row("text after a set", good + "hello\r\n", "#set", lastLine(good) + 1);
         row("set without a class", QByteArray(good).replace("#set TfrmMain", "#set "), "#set", 2);
+        // A message of 300 kB froze the window for seconds when its box
+        // opened; a cell one character over the limit is refused as well.
+        const auto withMessage = [&](const QByteArray& text) {
+            return QByteArray(good).replace("IDS_86\1Not a valid port\1", "IDS_86\1" + text + "\1");
+        };
+        const QByteArray huge = withMessage(QByteArray("word ").repeated(60 * 1024));
+        row("message of 300 kB", huge, "longer than 1000 characters", lineOf(huge, "IDS_86\1"));
+        const QByteArray overLimit = withMessage(QString(kMaxCellLength + 1, QChar(u'é')).toUtf8());
+        row("message one character too long", overLimit, "language 1 is longer", lineOf(overLimit, "IDS_86\1"));
+    }
+
+    // The limit counts characters, not bytes: a message of that many
+    // two-byte characters is read.
+    void longestCellIsRead()
+    {
+        const QString longest(kMaxCellLength, QChar(u'é'));
+        const QByteArray content =
+            QByteArray(builtinFile()).replace("IDS_86\1Not a valid port\1", "IDS_86\1" + longest.toUtf8() + "\1");
+        TranslationStore store;
+        FakeWindow window;
+        QCOMPARE(store.LoadAllFromFile(write(QStringLiteral("longest.sib"), content), window).status,
+                 LoadResult::Status::Loaded);
+        QCOMPARE(store.GetTextOrDefault(QStringLiteral("IDS_86")), longest);
     }
 
     void unusableFileLeavesTheBuiltinTable()

@@ -40,6 +40,20 @@ private slots:
                                             << int(Status::BadChannelKey) << "";
         QTest::newRow("empty suffix") << "[NetworkKey]\r\nPrefix=" + prefix + "\r\nD=\r\n" << "D"
                                       << int(Status::BadChannelKey) << "";
+        // Saved by Notepad as "Unicode" (UTF-16 with its mark), as the
+        // settings file may be.
+        const QString text = "[NetworkKey]\r\nPrefix=" + QString::fromLatin1(prefix) + "\r\nE=12cd\r\n";
+        QByteArray littleEndian("\xFF\xFE"), bigEndian("\xFE\xFF");
+        for (QChar c : text) {
+            littleEndian += char(c.unicode() & 0xFF);
+            littleEndian += char(c.unicode() >> 8);
+            bigEndian += char(c.unicode() >> 8);
+            bigEndian += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("UTF-16, little-endian") << littleEndian << "E" << int(Status::Ok)
+                                               << "00112233445566778899AABBCCDD12CD";
+        QTest::newRow("UTF-16, big-endian") << bigEndian << "E" << int(Status::Ok)
+                                            << "00112233445566778899AABBCCDD12CD";
     }
     // clang-format on
     void lookup()

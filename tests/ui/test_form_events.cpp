@@ -43,7 +43,7 @@ void writeFile(const QString& path, const QByteArray& content)
 }
 
 // Windows primary language identifiers of a user's system.
-constexpr int kGerman = 0x07, kEnglish = 0x09, kFrench = 0x0C;
+constexpr int kGerman = 0x07, kEnglish = 0x09, kSpanish = 0x0A, kFrench = 0x0C;
 
 // What a window finds on its machine: the data folder (none: empty), the
 // executable's folder and the system's language.
@@ -215,20 +215,25 @@ private slots:
         QVERIFY(readAll(data + "Vandrel.ini").contains("Language=1\r\n"));
     }
 
-    // A translator starts from the file vandrel-sibtool writes; used as it
-    // is, the window is the one without it, at start and after a change of
-    // language.
-    void untouchedTranslationFileShowsTheSameWindow_data()
+    // A translator starts from the file vandrel-sibtool writes. Used as it
+    // is, it shows its language-1 captions at start-up, then those of the
+    // saved language; the title keeps its version.
+    void untouchedTranslationFileShowsItsCaptions_data()
     {
         QTest::addColumn<int>("saved");
-        QTest::newRow("English") << 1;
-        QTest::newRow("Spanish") << 5;
-        QTest::newRow("Chinese") << 13;
+        QTest::addColumn<QStringList>("groups"); // COMPorts, BaudRates, PowerLevels, Channels
+        const QStringList english{"Select COM Port", "Baud rate (19200)", "RF Power level", "RF Channel (C)"};
+        QTest::newRow("English") << 1 << english;
+        QTest::newRow("Spanish") << 5
+                                 << QStringList{"Puertos COM Disponibles", "Velocidad Baudios (19200)",
+                                                "RF Nivel de potencia", "RF Canal (C)"};
+        QTest::newRow("Chinese: no cells of its own") << 13 << english;
     }
 
-    void untouchedTranslationFileShowsTheSameWindow()
+    void untouchedTranslationFileShowsItsCaptions()
     {
         QFETCH(int, saved);
+        QFETCH(QStringList, groups);
         const QByteArray ini = "[General]\r\nLanguage=" + QByteArray::number(saved) +
             "\r\nLanguages=11111111111111111\r\n";
         writeFile(data + "Vandrel.ini", ini);
@@ -236,34 +241,78 @@ private slots:
         without.w->FormCreate();
 
         writeFile(data + "Vandrel.ini", ini);
-        writeFile(data + "Vandrel.sib", vandrel::i18n::formatTranslationFile({vandrel::i18n::builtinTranslationSet()}));
+        writeFile(data + "Vandrel.sib",
+                  vandrel::i18n::formatTranslationFile({vandrel::i18n::translatorsStartingSet()}));
         Form with(machine());
         with.w->FormCreate();
         QVERIFY(with.errors.isEmpty());
         QCOMPARE(with.w->windowTitle(), "Vandrel v 7.0.7.4");
-        QCOMPARE(windowTexts(*with.w), windowTexts(*without.w));
+        QCOMPARE((QStringList{with.caption("COMPorts"), with.caption("BaudRates"), with.caption("PowerLevels"),
+                              with.caption("Channels")}),
+                 groups);
 
-        for (int language : {5, 1, 11}) {
+        // Once English has been chosen from the menu in both, every cell of
+        // the file that the start applied is applied without it as well.
+        const auto withoutTitle = [](const Form& f) { return windowTexts(*f.w).section(u'\n', 1); };
+        for (int language : {5, 1, 11, 13}) {
             with.w->SpTBXDock1->languageItem(language)->trigger();
             without.w->SpTBXDock1->languageItem(language)->trigger();
-            QCOMPARE(windowTexts(*with.w), windowTexts(*without.w));
+            if (language != 5)
+                QCOMPARE(withoutTitle(with), withoutTitle(without));
+            QCOMPARE(with.w->windowTitle(), "Vandrel v 7.0.7.4");
         }
     }
 
-    // The saved language is active before a damaged translation file is
-    // told: one sentence in German that names the file once.
-    void damagedTranslationFileIsToldInTheSavedLanguage()
+    // The start-up's messages about its files come once the user's language
+    // is active, each one sentence that names the file once: the saved
+    // language for a damaged translation file, the system's for a settings
+    // file that is a folder (in which the close cannot write either).
+    void fileMessagesAreToldInTheUsersLanguage_data()
     {
-        writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=4\r\nLanguages=11111111111111111\r\n");
-        writeFile(data + "Vandrel.sib", "Vandrel translation file 1\r\n#set TfrmMain\r\n#languages\r\n");
-        Form f(machine());
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("ini"); // none: the file is a folder
+        QTest::addColumn<QByteArray>("sib");
+        QTest::addColumn<int>("system");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("atStart"); // %1: the file
+        QTest::addColumn<QString>("atClose");
+        QTest::newRow("damaged translation file, German saved")
+            << "Vandrel.sib" << QByteArray("[General]\r\nLanguage=4\r\nLanguages=11111111111111111\r\n")
+            << QByteArray("Vandrel translation file 1\r\n#set TfrmMain\r\n#languages\r\n") << kEnglish << 4
+            << "Die Übersetzungsdatei %1 konnte nicht verwendet werden (Fehler in Zeile 3); die eingebauten Texte "
+               "werden angezeigt."
+            << "";
+        QTest::newRow("settings file a folder, Spanish system")
+            << "Vandrel.ini" << QByteArray() << QByteArray() << kSpanish << 5
+            << "El archivo de configuración %1 no es un archivo normal, así que no se ha leído y la configuración "
+               "no se puede guardar en él. Sustitúyelo por un archivo normal o elimínalo."
+            << "No se puede escribir en %1";
+    }
+
+    void fileMessagesAreToldInTheUsersLanguage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, sib);
+        QFETCH(int, system);
+        QFETCH(int, language);
+        QFETCH(QString, atStart);
+        QFETCH(QString, atClose);
+        if (ini.isEmpty())
+            QVERIFY(QDir().mkpath(data + "Vandrel.ini"));
+        else
+            writeFile(data + "Vandrel.ini", ini);
+        if (!sib.isEmpty())
+            writeFile(data + "Vandrel.sib", sib);
+        Machine machine = this->machine();
+        machine.primaryLanguageId = system;
+        Form f(machine);
         f.w->FormCreate();
-        QCOMPARE(f.w->currentLanguage(), 4);
-        const QString shown = QDir::toNativeSeparators(data + "Vandrel.sib");
-        QCOMPARE(f.errors,
-                 QStringList{"Die Übersetzungsdatei " + shown +
-                             " konnte nicht verwendet werden (Fehler in Zeile 3); die eingebauten Texte "
-                             "werden angezeigt."});
+        QCOMPARE(f.w->currentLanguage(), language);
+        const QString shown = QDir::toNativeSeparators(data + file);
+        QCOMPARE(f.errors, QStringList{atStart.arg(shown)});
+        f.w->close();
+        QCOMPARE(f.errors.mid(1), atClose.isEmpty() ? QStringList() : QStringList{atClose.arg(shown)});
     }
 
 #ifndef _WIN32

@@ -278,7 +278,7 @@ private slots:
         w.settle();
         w.world.wait(20000);
         w.settle();
-        QCOMPARE(w.errors, QStringList{"IDS_284"});
+        QCOMPARE(w.errors, QStringList{"IDS_304"});
         QCOMPARE(w.world.modem(3).stored.pl, 1u);
         QCOMPARE(w.shown(w.PowerLevels), "12 dBm");
         QCOMPARE(w.presenter.known().get(Parameter::Power), 1);

@@ -3,9 +3,11 @@
 #include "ui/main_window.h"
 #include "support/window_shown.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -23,6 +25,10 @@
 #include <QToolButton>
 
 #include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace vandrel::ui;
 using vandrel::ui::test::bundledIcons;
@@ -42,22 +48,44 @@ QStringList itemsOf(const RadioGroup* group)
     return group->model().items();
 }
 
+// The client area's width in device pixels, as the window system has it.
+int clientWidthOf(QWidget& window)
+{
+#ifdef _WIN32
+    RECT client{};
+    if (QGuiApplication::platformName() == QLatin1String("windows") &&
+        GetClientRect(reinterpret_cast<HWND>(window.winId()), &client))
+        return int(client.right - client.left);
+#endif
+    // Qt's own rounding of a width to device pixels.
+    return qRound(window.width() * window.devicePixelRatioF());
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TfrmMain> window;
-    // The frame the window system tells, as Windows draws it: 8 units on
-    // each side and a title bar (the offscreen platform draws none).
+    // The frame the window system tells, in device pixels, as Windows draws
+    // it: 8 units on each side and a title bar (the offscreen platform draws
+    // none).
     QMargins frame;
 
     int units(int design) const { return MulDiv(design, window->logicalDpiY(), DesignPixelsPerInch); }
-    QMargins designFrame() const { return QMargins(units(8), units(31), units(8), units(8)); }
-    // The whole window, frame included: Qt places a window by its frame.
-    QRect wholeWindow() const { return QRect(window->pos(), window->size().grownBy(frame)); }
+    QMargins designFrame() const
+    {
+        return QMargins(window->ScaleDimension(8), window->ScaleDimension(31), window->ScaleDimension(8),
+                        window->ScaleDimension(8));
+    }
+    // The whole window, frame included, in device-independent pixels: Qt
+    // places a window by its frame.
+    QRect wholeWindow() const
+    {
+        return QRect(window->pos(), window->size().grownBy(frame / window->devicePixelRatioF()));
+    }
     // Width of the whole window, frame included, in device pixels.
-    int wholeWidth() const { return qRound(wholeWindow().width() * window->devicePixelRatioF()); }
+    int wholeWidth() const { return clientWidthOf(*window) + frame.left() + frame.right(); }
     void showActive() { vandrel::test::showActive(*window); }
 
 private slots:
@@ -69,7 +97,7 @@ private slots:
         services.iconSources = bundledIcons();
         services.windowFrame = [this] { return frame; };
         window = std::make_unique<TfrmMain>(std::move(services));
-        frame = designFrame(); // in design units of the window's screen
+        frame = designFrame();
         window->setNarrowAtStartup();
     }
     void cleanup() { window.reset(); }
@@ -214,8 +242,8 @@ private slots:
     {
         QFETCH(int, frameWidth);
         QFETCH(bool, toldAfterShow);
-        const int side = units(frameWidth);
-        const QMargins told(side, side > 0 ? units(31) : 0, side, side);
+        const int side = window->ScaleDimension(frameWidth);
+        const QMargins told(side, side > 0 ? window->ScaleDimension(31) : 0, side, side);
         frame = toldAfterShow ? QMargins() : told;
         window->setNarrowAtStartup();
         showActive();
@@ -226,7 +254,7 @@ private slots:
             QApplication::sendEvent(window.get(), &moved);
         }
         const qreal ratio = window->devicePixelRatioF();
-        const int narrow = std::min(window->ScaleDimension(370), qRound((window->TraceMemo->x() + 2 * side) * ratio));
+        const int narrow = std::min(window->ScaleDimension(370), int(window->TraceMemo->x() * ratio) + 2 * side);
         const auto narrowAsRuled = [&] {
             QCOMPARE(wholeWidth(), narrow);
             QVERIFY(window->width() <= window->TraceMemo->x());
@@ -263,7 +291,7 @@ private slots:
                                 .arg(wholeWindow().y())
                                 .arg(wholeWindow().width())
                                 .arg(wholeWindow().height())));
-        if (units(539) + frame.top() + frame.bottom() <= free.height())
+        if (wholeWindow().height() - window->height() + units(539) <= free.height())
             QCOMPARE(window->height(), units(539));
         else
             QCOMPARE(wholeWindow().height(), free.height());
@@ -324,6 +352,48 @@ private slots:
                 1);
     }
 
+    // At 125 % and 150 % Qt sizes a window, and tells its frame, only in
+    // whole device-independent pixels: the whole window is still as wide as
+    // the rule in device pixels, for a frame of any width. Where no width of
+    // Qt's gives the client area's pixel exactly, Windows is asked for it;
+    // elsewhere it stays a pixel narrower, never wider. Run by the ctest
+    // entries at these scales.
+    void fractionalWidths_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("side"); // of the frame, in device pixels
+        QTest::addColumn<int>("narrow");
+        QTest::addColumn<int>("wide");
+        QTest::addColumn<bool>("byQt"); // whether a width of Qt's gives it
+        QTest::newRow("125 %, side of 7") << 1.25 << 7 << 463 << 743 << true;
+        QTest::newRow("125 %, side of 8") << 1.25 << 8 << 463 << 743 << false;
+        QTest::newRow("125 %, side of 10") << 1.25 << 10 << 463 << 743 << true;
+        QTest::newRow("150 %, side of 8") << 1.5 << 8 << 555 << 891 << true;
+        QTest::newRow("150 %, side of 10") << 1.5 << 10 << 555 << 891 << false;
+        QTest::newRow("150 %, side of 11") << 1.5 << 11 << 555 << 891 << true;
+    }
+    void fractionalWidths()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, side);
+        QFETCH(int, narrow);
+        QFETCH(int, wide);
+        QFETCH(bool, byQt);
+        if (window->devicePixelRatioF() != scale)
+            QSKIP("run by the ctest entry at this scale");
+        const int missing = byQt || QGuiApplication::platformName() == QLatin1String("windows") ? 0 : 1;
+        frame = QMargins(side, window->ScaleDimension(31), side, side);
+        window->setNarrowAtStartup();
+        QCOMPARE(wholeWidth(), narrow - missing);
+        // Placed on the screen when shown, it keeps the width.
+        showActive();
+        QCOMPARE(wholeWidth(), narrow - missing);
+        window->TraceCheckbox->setChecked(true);
+        QCOMPARE(wholeWidth(), wide - missing);
+        window->TraceCheckbox->setChecked(false);
+        QCOMPARE(wholeWidth(), narrow - missing);
+    }
+
     void traceStartsWithOneEmptyLine()
     {
         QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("\n"));
@@ -374,7 +444,21 @@ private slots:
         window->appendTrace(QStringLiteral("a\rb\nc"));
         window->appendTrace(QString());
         window->appendTrace(QStringLiteral("end"));
-        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("one\ntwo\nabc\n\nend\n"));
+        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("one\ntwo\na<CR>b<LF>c\n\nend\n"));
+    }
+
+    // A device's bytes reach the trace and its accessible text whole: a
+    // NUL neither ends the text nor hides what follows it.
+    void deviceBytesAreShownWhole()
+    {
+        window->ClearButtonClick();
+        const QString line = QString::fromLatin1("4\0\x1B\a", 4) + QString(200, u'x') + QStringLiteral("\u202Eend\r");
+        window->appendTrace(line);
+        const QString shown = QStringLiteral("4<NUL><ESC><BEL>") + QString(200, u'x') + QStringLiteral("<U+202E>end");
+        QCOMPARE(window->TraceMemo->toPlainText(), shown + u'\n');
+        QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(window->TraceMemo);
+        QVERIFY(memo && memo->textInterface());
+        QCOMPARE(memo->textInterface()->text(0, memo->textInterface()->characterCount()), shown + u'\n');
     }
 
     // The lines of a batch (one delivery from the modem) enter in one edit

@@ -53,6 +53,36 @@ private slots:
         if (!available.isEmpty())
             QVERIFY(available.contains(frame));
     }
+
+    // Qt makes a width w of its own qRound(w * ratio) device pixels wide, so
+    // at 125 % and 150 % some client widths have no w: the narrower one
+    // serves there, never a wider one.
+    void logicalWidthFor_data()
+    {
+        QTest::addColumn<int>("devicePixels");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("100 %") << 354 << 1.0 << 354 << true;
+        QTest::newRow("125 %, a quarter above") << 449 << 1.25 << 359 << true;
+        QTest::newRow("125 %, a half rounds up") << 443 << 1.25 << 354 << true;
+        QTest::newRow("125 %, between 446 and 448") << 447 << 1.25 << 357 << false;
+        QTest::newRow("150 %, a half rounds up") << 533 << 1.5 << 355 << true;
+        QTest::newRow("150 %, between 534 and 536") << 535 << 1.5 << 356 << false;
+        QTest::newRow("200 %, odd") << 709 << 2.0 << 354 << false;
+        QTest::newRow("50 %") << 185 << 0.5 << 370 << true;
+        QTest::newRow("nothing") << 0 << 1.25 << 1 << false;
+    }
+    void logicalWidthFor()
+    {
+        QFETCH(int, devicePixels);
+        QFETCH(double, ratio);
+        QFETCH(int, width);
+        QFETCH(bool, exact);
+        const vandrel::ui::LogicalWidth found = vandrel::ui::logicalWidthFor(devicePixels, ratio);
+        QCOMPARE(found.width, width);
+        QCOMPARE(found.exact, exact);
+    }
 };
 
 QTEST_MAIN(TestWindowPlacement)

@@ -1,5 +1,6 @@
 // vandrel-sibtool: writes the program's built-in translation table as a
-// translation file, the starting point of a translator.
+// translation file, the starting point of a translator (the window's caption
+// row left empty, so that the file used as it comes keeps the versioned title).
 
 #include "i18n/translation_file.h"
 
@@ -15,7 +16,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: vandrel-sibtool [--force] <file>\n"
-               "Writes the built-in translation table to <file> in the layout of Vandrel.sib.\n"
+               "Writes the built-in translation table to <file> in the layout of Vandrel.sib,\n"
+               "the window's caption row empty so that the title keeps the program's version.\n"
                "An existing file is kept unless --force is given.\n",
                stderr);
     return 2;
@@ -45,7 +47,7 @@ int main(int argc, char* argv[])
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    file.write(vandrel::i18n::formatTranslationFile({vandrel::i18n::builtinTranslationSet()}));
+    file.write(vandrel::i18n::formatTranslationFile({vandrel::i18n::translatorsStartingSet()}));
     if (!file.commit())
         return failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return 0;
