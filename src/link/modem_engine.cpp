@@ -316,6 +316,13 @@ void ModemEngine::runNext()
     const auto answer = [this](AtExchange::Result result, const QString& reply) { answered(result, reply); };
     switch (current_.kind) {
     case Step::Kind::Escape: {
+        if (mustFind_.contains(port_.comNumber())) {
+            searchCom_ = port_.comNumber();
+            searchGuardMs_.reset();
+            search_.emplace(rate_, searchGuardMs_, t_);
+            nextAttempt();
+            break;
+        }
         const char* label = current_.label;
         exchange_.escape(
             exchange_.planForFoundModem(),
@@ -387,6 +394,7 @@ void ModemEngine::nextAttempt()
         }
         searchingAt_.reset();
         connected_ = true;
+        mustFind_.remove(searchCom_);
         runNext();
     });
 }
@@ -427,8 +435,9 @@ void ModemEngine::accepted(const Step& step)
         stored_ = true;
         mustReset_.remove(com);
     } else if (step.text == kReset) {
-        // It starts up with what it stored, its guard time among it.
+        // It starts up with what it stored, its guard time and rate among it.
         mustReset_.remove(com);
+        mustFind_.insert(com);
         exchange_.forgetModem(com);
         accepted_ = false;
     } else if (step.text != kLeave) {
@@ -520,6 +529,7 @@ void ModemEngine::failWrite(Failed::Reason reason, const QString& command)
         } else if (result == AtExchange::Result::Answered) {
             exchange_.forgetModem(com);
             mustReset_.remove(com);
+            mustFind_.insert(com);
             f.memory = ModemMemory::ResetToStored;
         } else {
             mustReset_.insert(com);

@@ -146,6 +146,10 @@ private:
     // Ports whose modem may hold settings it has not stored (a write that
     // did not end): the next write there resets it first.
     QSet<int> mustReset_;
+    // Ports whose modem was reset: it starts up at its stored rate, which
+    // need not be the one it ran at, so it is looked for at any rate before
+    // the next "+++" there.
+    QSet<int> mustFind_;
 
     std::optional<Operation> op_;
     QList<Step> steps_;

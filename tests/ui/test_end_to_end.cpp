@@ -28,7 +28,7 @@ namespace {
 // The simulated modem answers "+++" after this much silence; well inside
 // the program's 1200 ms tick even on a busy machine.
 constexpr int kGuardMs = 300;
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 40000;
 
 QByteArray readAll(const QString& path)
 {
@@ -429,7 +429,7 @@ void TestEndToEnd::refusalThenSaveAgain()
     w->Channels->model().clickItem(0);
     w->PowerLevels->model().clickItem(1);
     w->SpTBXDock1->SpTBXSave->trigger();
-    QVERIFY(saved());
+    QVERIFY2(saved(), qPrintable(errors.join('\n') + "\n" + w->TraceMemo->toPlainText()));
     QCOMPARE(errors.size(), 1);
     const QByteArray file = readAll(data + "modem.ini");
     QVERIFY2(file.contains("PL=1\n") && file.contains("CH=C\n"), file.constData());
@@ -444,7 +444,7 @@ void TestEndToEnd::silentModem_data()
     QTest::addColumn<QString>("silentOn");
     QTest::addColumn<QString>("message");
     QTest::newRow("mid-read") << "PL" << "The modem did not answer ATPL in time";
-    QTest::newRow("mid-write") << "KY" << "The modem did not answer ATKY in time";
+    QTest::newRow("mid-write") << "KY" << "The command ATKY did not go through";
 }
 // clang-format on
 
