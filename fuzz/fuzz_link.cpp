@@ -203,8 +203,6 @@ struct Rig {
     }
 };
 
-} // namespace
-
 void run(const QByteArray& input)
 {
     Rig rig;
