@@ -19,5 +19,5 @@ if [ -z "$skips" ]; then
   echo "Skipped checks: none"
 else
   echo "Skipped checks ($(printf '%s\n' "$skips" | wc -l)), each with the reason it could not run here:"
-  printf '  %s\n' "$skips"
+  printf '%s\n' "$skips" | sed 's/^/  /'
 fi

@@ -95,7 +95,7 @@ export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
 # (Qt's offscreen platform has no fonts on Windows), where windows of tests
 # run side by side take each other's activation and focus (and two runs side
 # by side here left the first test of each hanging until its time-out).
-if ctest --test-dir "$build" --output-on-failure -j1 --test-output-size-passed 16777216 >"$work/ctest.log" 2>&1; then
+if ctest --test-dir "$build" --output-on-failure -j1 >"$work/ctest.log" 2>&1; then
   pass "QtTest programs ($(grep -o 'tests failed out of [0-9]*' "$work/ctest.log" | tail -1 | grep -o '[0-9]*$') of them)"
 else
   cat "$work/ctest.log"
