@@ -172,7 +172,7 @@ int main(int argc, char* argv[])
         }
     }
     // Four per read and six per write.
-    if (perReply.size() != runs * (4 + 6))
+    if (perReply.size() != qsizetype(runs) * (4 + 6))
         fail("the timing record does not hold every answer");
 
     const std::vector<double> replies(perReply.begin(), perReply.end());

@@ -27,7 +27,7 @@ namespace {
 
 QString put(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
 {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

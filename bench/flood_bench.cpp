@@ -51,7 +51,7 @@ public:
     {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { shot(); });
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { shot(); });
         due_ = monotonicNs() + kTimerMs * 1000000LL;
         timer_.start(kTimerMs);
     }

@@ -14,6 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}
 build=${2:-build-windows}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 
 if [ -z "${VANDREL_WINE_DISPLAY:-}" ]; then
   bash scripts/install-deps.sh wine64
@@ -24,7 +25,7 @@ fi
 
 qt=$(bash scripts/build-qt-windows.sh | tail -1)
 version=$(sed -n 's/^project(Vandrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-folder=$PWD/$build/dist/Vandrel-$version-win64
+folder=$build/dist/Vandrel-$version-win64
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 

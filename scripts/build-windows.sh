@@ -3,6 +3,7 @@
 # from Debian's source (scripts/build-qt-windows.sh, cached outside the
 # checkout), the program and its tests with MinGW-w64, then the folder, the
 # .zip and the NSIS installer a Windows user needs. Safe to run again.
+# scripts/test-windows.sh runs the tests under Wine.
 #
 #   bash scripts/build-windows.sh [build folder, default build-windows]
 #
@@ -13,9 +14,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# The folder as given, relative to the checkout or absolute.
 build=${1:-build-windows}
+case $build in /*) ;; *) build=$root/$build ;; esac
 
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ninja-build nsis
+# The tests' first-start language is checked in seven locales under Wine,
+# compiled at build time from the definitions of the locales package.
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ninja-build nsis locales
 qt=$(bash scripts/build-qt-windows.sh | tail -1)
 [ -f "$qt/.vandrel-complete" ] || { echo "No Qt for Windows in $qt" >&2; exit 1; }
 
@@ -72,13 +77,13 @@ rm -f "$dist/$name.zip"
 
 echo "== installer"
 # The uninstaller's list: every file, then every folder, deepest first.
-list=$root/$dist/uninstall-files.nsh
+list=$dist/uninstall-files.nsh
 {
   (cd "$folder" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|')
   (cd "$folder" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|')
 } >"$list"
-makensis -V2 -DVERSION="$version" -DSOURCE="$root/$folder" -DFILES="$list" \
-  -DOUTFILE="$root/$dist/$name-setup.exe" dist/windows/vandrel.nsi
+makensis -V2 -DVERSION="$version" -DSOURCE="$folder" -DFILES="$list" \
+  -DOUTFILE="$dist/$name-setup.exe" dist/windows/vandrel.nsi
 
 echo "Windows program: $folder"
 echo "                 $dist/$name.zip"

@@ -7,6 +7,9 @@ packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev libfontconfig-dev
   xvfb xauth fonts-dejavu-core
+  # The version tests compile the Windows resource script and link it into
+  # PE files with LLVM's resource compiler and PE linker.
+  llvm-14 lld-14
 )
 # Extra groups of packages, asked for by the scripts that need them.
 for extra in "$@"; do

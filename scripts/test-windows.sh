@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# Builds the Windows side of Vandrel (win/: the Win32 platform functions and
-# the program's resources, without Qt) with MinGW-w64 and runs its tests under
-# Wine: headless, in a Wine prefix of its own that is removed afterwards.
-# Ends with "N passed, N failed"; exits non-zero on any failure.
+# Builds the Windows program and its tests (scripts/build-windows.sh) and
+# tests them under Wine, headless (Xvfb), in a Wine prefix of its own that is
+# removed afterwards (Debian 12, as root):
+#   1. every QtTest program of the Windows build through CTest under wine64:
+#      the window, the link, the files, the languages, the help, and the
+#      Win32 platform functions against Wine itself (tests/win: the data
+#      folder, the version resource and its reader, the manifest, the port
+#      test, the first-start language in seven locales, ...);
+#   2. against vandrel-sim (built for Linux) mapped to COM1 of the prefix:
+#      the Win32 serial line (command mode, a query, a speed change and back,
+#      the modem going away), and the window end to end: it finds the modem
+#      at 19200 and at 9600, and a Save of the power level reaches the
+#      simulator's state file;
+#   3. the deployed vandrel.exe from its own folder (no other DLLs reachable):
+#      its window's title comes from the version resource, and Vandrel.ini is
+#      written to Wine's ProgramData\Hollin\Tarnfield\ when it is closed;
+#   4. the installer, installing and uninstalling silently; DataFolder stays.
+# Lists the checks that skipped, with their reasons, and ends with
+# "N passed, N failed"; exits non-zero on any failure.
 #
-# Given the simulated modem (vandrel-sim, built for Linux), it also exchanges
-# commands with it over the Win32 serial line, the simulator mapped to COM1.
-#
-#   bash scripts/test-windows.sh [build folder, default build-win] [path of vandrel-sim]
+#   bash scripts/test-windows.sh [Windows build folder, default build-windows] [Linux build folder, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-win}
-sim=${2:-}
+root=$PWD
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$root/$1" ;; esac; }
+build=$(absolute "${1:-build-windows}")
+linux_build=$(absolute "${2:-build}")
 
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 locales
+if [ -z "${VANDREL_WINE_DISPLAY:-}" ]; then
+  bash scripts/install-deps.sh wine64 xdotool
+  bash scripts/build-windows.sh "$build"
+  if [ ! -x "$linux_build/bin/vandrel-sim" ]; then
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$linux_build" -j"$(nproc)" --target vandrel-sim
+  fi
+  # Everything below on a virtual display of its own.
+  exec env VANDREL_WINE_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$build" "$linux_build"
+fi
 
-echo "== building the Windows tests in $build"
-cmake -S win -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-bin=$build/bin
+qt=$(bash scripts/build-qt-windows.sh | tail -1)
+version=$(sed -n 's/^project(Vandrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+folder=$build/dist/Vandrel-$version-win64
+sim=$linux_build/bin/vandrel-sim
+tests=$build/tests/bin
 
 # Debian's wine64 package has its loader only under /usr/lib/wine; the wine
 # package would add a wrapper on PATH.
@@ -27,95 +51,160 @@ wineserver=/usr/lib/wine/wineserver64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver64 || command -v wineserver)
 
-# Wine takes the thread locale from LANG, but only for a locale that the C
-# library knows. They are compiled once into the build folder and found
-# through LOCPATH, so nothing of the system's locales changes.
-test_locales=(es_ES fr_FR it_IT nl_NL nb_NO de_DE en_GB)
-locales=$PWD/$build/locales
-mkdir -p "$locales"
-for l in "${test_locales[@]}"; do
-  if [ ! -d "$locales/$l.UTF-8" ]; then
-    # localedef exits 1 for mere warnings; the folder tells whether it worked.
-    localedef -i "$l" -f UTF-8 "$locales/$l.UTF-8" || [ -d "$locales/$l.UTF-8" ]
-  fi
-done
-
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine.XXXXXX")
-export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
+work=$(mktemp -d "${TMPDIR:-/tmp}/vandrel-wine.XXXXXX")
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: their install dialogs would wait for a click.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+sim_pid=
+watcher=
 cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
   "$wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
-echo "== preparing a Wine prefix"
-timeout 120 "$wine" wineboot -i >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
-
 passed=0
 failed=0
-# Runs one test process under Wine with the locale $1 and the arguments after
-# it, and adds its closing line to the totals. A process that ends without
-# one (crash, hang) counts as one failure.
-run() {
-  local locale=$1
-  shift
-  local output status=0
-  output=$(env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH="$locales" LANG="$locale.UTF-8" \
-    timeout 60 "$wine" "$bin/vandrel_win_tests.exe" "$@" 2>&1 | tr -d '\r') || status=$?
-  printf '%s\n' "$output" | grep -v -E '^[0-9]+ passed, [0-9]+ failed$' || true
-  local closing
-  closing=$(printf '%s\n' "$output" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -1)
-  if [ -z "$closing" ]; then
-    echo "FAIL $* (LANG=$locale.UTF-8): ended without a result, exit status $status"
-    failed=$((failed + 1))
-    return
-  fi
-  read -r p _ f _ <<<"$closing"
-  passed=$((passed + p))
-  failed=$((failed + f))
-  if [ "$status" -ne 0 ] && [ "$f" -eq 0 ]; then
-    echo "FAIL $* (LANG=$locale.UTF-8): exit status $status"
-    failed=$((failed + 1))
-  fi
-}
+pass() { echo "PASS $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
 
-echo "== Win32 platform functions and resources under Wine"
-run en_GB
-echo "== first-start language from the thread locale"
-for l in "${test_locales[@]}"; do
-  printf '%s: ' "$l"
-  run "$l" thread_locale --locale "$l"
-done
+echo "== preparing a Wine prefix"
+timeout 180 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; exit 1; }
+# COM1 is the simulator's port: the link it makes in its data folder. Wine
+# reads its port map when the server starts (otherwise COM1 is /dev/ttyS0).
+sim_home=$work/sim
+com1=$sim_home/Hollin/Tarnfield/ports/com1
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$com1" /f >/dev/null 2>&1
+"$wineserver" -w
+# A server of our own, its output apart: when the simulator's side of the
+# pseudo-terminal closes, Wine's server lists its objects on its error output.
+"$wineserver" -p >"$work/wineserver.log" 2>&1 || true
 
-if [ -n "$sim" ]; then
-  echo "== the serial line over Win32 against the simulated modem on COM1"
-  # COM1 is the link the simulator makes in its data folder; Wine reads its
-  # port map when its server starts.
-  sim_home=$WINEPREFIX/sim-home
-  "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$sim_home/Hollin/Tarnfield/ports/com1" /f >/dev/null 2>&1
-  "$wineserver" -w
-  # A server of our own, its output apart: when the simulator's side of the
-  # pseudo-terminal closes, Wine's server lists its objects on its error output.
-  "$wineserver" -p >"$build/wineserver.log" 2>&1
-  stop_file=$WINEPREFIX/stop-sim
-  rm -f "$stop_file"
-  XDG_DATA_HOME=$sim_home "$sim" --com 1 --baud-code 4 --guard-ms 100 >"$build/sim.log" 2>&1 &
-  sim_pid=$!
-  # The test asks for the modem to go away by making this file.
-  (while [ ! -e "$stop_file" ] && kill -0 "$sim_pid" 2>/dev/null; do sleep 0.1; done; kill "$sim_pid" 2>/dev/null) &
-  watcher=$!
-  for _ in $(seq 50); do
-    grep -q '^COM1 ' "$build/sim.log" 2>/dev/null && break
-    sleep 0.1
-  done
-  run en_GB serial_line_exchange --port '\\.\COM1' --stop-file "$("$wine" winepath -w "$stop_file" 2>/dev/null | tr -d '\r')"
-  kill "$sim_pid" "$watcher" 2>/dev/null || true
-  wait "$sim_pid" "$watcher" 2>/dev/null || true
-  "$wineserver" -k 2>/dev/null || true
+winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+echo "== the Windows build's tests under Wine"
+# Qt's DLLs and plugins from the Qt build, the MinGW-w64 runtime from the
+# cross compiler.
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="$(winpath "$qt/bin");$(winpath "$runtime");$(winpath /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
+# Every QtTest program of the Windows build runs here; none is set aside.
+# One at a time: under Wine the window tests draw on the one virtual display
+# (Qt's offscreen platform has no fonts on Windows), where windows of tests
+# run side by side take each other's activation and focus (and two runs side
+# by side here left the first test of each hanging until its time-out).
+if ctest --test-dir "$build" --output-on-failure -j1 >"$work/ctest.log" 2>&1; then
+  pass "QtTest programs ($(grep -o 'tests failed out of [0-9]*' "$work/ctest.log" | tail -1 | grep -o '[0-9]*$') of them)"
+else
+  cat "$work/ctest.log"
+  fail "QtTest programs"
 fi
 
+# Starts the simulator as COM1 with the options given; waits for its ready line.
+start_sim() {
+  rm -f "$work/sim.out"
+  XDG_DATA_HOME=$sim_home "$sim" --com 1 "$@" >"$work/sim.out" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 50); do
+    grep -q '^COM1 ' "$work/sim.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  cat "$work/sim.out"
+  return 1
+}
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
+
+echo "== the serial line over Win32 against the simulated modem on COM1"
+# The test asks for the modem to go away by making this file.
+stop_file=$work/stop-sim
+if start_sim --baud-code 4 --guard-ms 100; then
+  (while [ ! -e "$stop_file" ] && kill -0 "$sim_pid" 2>/dev/null; do sleep 0.1; done; kill "$sim_pid" 2>/dev/null) &
+  watcher=$!
+  if VANDREL_SIM_PORT='\\.\COM1' VANDREL_SIM_STOP_FILE=$(winpath "$stop_file") timeout 60 \
+    "$wine" "$tests/test_win_serial_line.exe" exchangeWithModem >"$work/serial.log" 2>&1; then
+    pass "command mode, a query, a speed change and back, and the modem going away"
+  else
+    tr -d '\r' <"$work/serial.log"
+    fail "command mode, a query, a speed change and back, and the modem going away"
+  fi
+  kill "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
+  watcher=
+else
+  fail "the simulated modem did not start"
+fi
+stop_sim
+
+echo "== end to end: the window against the simulated modem on COM1"
+e2e() {
+  env VANDREL_E2E_BAUD="$1" ${2:+VANDREL_E2E_SAVE_POWER=$2} timeout 120 "$wine" \
+    "$tests/test_wine_end_to_end.exe" >"$work/e2e.log" 2>&1
+}
+rm -f "$work/modem.ini"
+if start_sim --guard-ms 300 --state "$work/modem.ini" --baud-code 4 --power 4 && e2e 19200 1 &&
+  grep -q '^PL=1' "$work/modem.ini"; then
+  pass "modem found at 19200, power level 1 saved into the modem"
+else
+  tr -d '\r' <"$work/e2e.log"
+  fail "modem found at 19200, power level 1 saved into the modem"
+fi
+stop_sim
+rm -f "$work/modem.ini"
+if start_sim --guard-ms 300 --state "$work/modem.ini" && e2e 9600; then
+  pass "modem found at 9600"
+else
+  tr -d '\r' <"$work/e2e.log"
+  fail "modem found at 9600"
+fi
+stop_sim
+
+echo "== the deployed program, from its own folder"
+data=$WINEPREFIX/drive_c/ProgramData/Hollin/Tarnfield
+rm -f "$data/Vandrel.ini"
+title="Vandrel v $version"
+(unset WINEPATH QT_PLUGIN_PATH; cd "$folder" && exec "$wine" vandrel.exe) >"$work/vandrel.log" 2>&1 &
+program=$!
+if timeout 90 bash -c "until xdotool search --name '^$title\$' >/dev/null 2>&1; do sleep 0.5; done"; then
+  pass "vandrel.exe shows the title \"$title\""
+else
+  xdotool search --name . getwindowname %@ 2>/dev/null | sort -u | head -20 || true
+  fail "vandrel.exe shows the title \"$title\""
+fi
+# A normal close (WM_CLOSE to its window), as a user's.
+"$wine" taskkill /im vandrel.exe >/dev/null 2>&1 || true
+if timeout 60 tail --pid="$program" -f /dev/null && [ -f "$data/Vandrel.ini" ] &&
+  tr -d '\r' <"$data/Vandrel.ini" | grep -q '^Language=[0-9]'; then
+  pass "Vandrel.ini written to ProgramData\\Hollin\\Tarnfield at close"
+else
+  kill "$program" 2>/dev/null || true
+  tr -d '\r' <"$work/vandrel.log" | tail -20
+  fail "Vandrel.ini written to ProgramData\\Hollin\\Tarnfield at close"
+fi
+
+echo "== the installer, silently"
+installed="$WINEPREFIX/drive_c/Program Files/Vandrel"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vandrel.lnk"
+timeout 180 "$wine" "$build/dist/Vandrel-$version-win64-setup.exe" /S >/dev/null 2>&1 || true
+if [ -f "$installed/vandrel.exe" ] && [ -f "$installed/platforms/qwindows.dll" ] && [ -f "$menu" ]; then
+  pass "installed into Program Files, with a Start-menu entry"
+else
+  fail "installed into Program Files, with a Start-menu entry"
+fi
+timeout 180 "$wine" 'C:\Program Files\Vandrel\Uninstall.exe' /S >/dev/null 2>&1 || true
+# The uninstaller goes on from a copy of itself in the temporary folder.
+if timeout 120 bash -c "while [ -e '$installed' ]; do sleep 0.5; done" && [ ! -e "$menu" ] && [ -f "$data/Vandrel.ini" ]; then
+  pass "uninstalled; DataFolder left alone"
+else
+  ls -R "$installed" 2>/dev/null | head -20 || true
+  fail "uninstalled; DataFolder left alone"
+fi
+
+bash scripts/skipped-checks.sh "$build"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

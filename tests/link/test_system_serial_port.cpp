@@ -1,6 +1,6 @@
 // The serial port over the system's serial line and its reader thread, here
 // over POSIX calls on a pseudo-terminal (the Windows program runs the same
-// class over Win32; scripts/test-windows-program.sh tests that under Wine).
+// class over Win32; scripts/test-windows.sh tests that under Wine).
 
 #include "link/system_serial_port.h"
 #include "support/pseudo_terminal.h"

@@ -1,5 +1,5 @@
 // The real window of the Windows program, its serial port over Win32,
-// against a simulated modem that scripts/test-windows-program.sh runs on
+// against a simulated modem that scripts/test-windows.sh runs on
 // Linux and maps to COM1 of a Wine prefix. What to expect comes from the
 // environment, as the script sets it for the modem it started:
 //   VANDREL_E2E_BAUD          the speed the modem is found at (19200 or 9600)

@@ -57,6 +57,7 @@ std::string TextAt(const Bytes& b, std::size_t at, std::size_t characters)
     return text;
 }
 
+#ifdef VANDREL_COMPILED_RES
 // The resource of type `type` in a .res file, empty when there is none.
 Bytes ResEntry(const Bytes& res, std::uint16_t type)
 {
@@ -71,6 +72,7 @@ Bytes ResEntry(const Bytes& res, std::uint16_t type)
     }
     return {};
 }
+#endif
 
 } // namespace
 

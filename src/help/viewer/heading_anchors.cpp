@@ -10,7 +10,8 @@ namespace vandrel::help {
 QString headingAnchorName(const QString& heading)
 {
     QString name;
-    for (const QChar c : heading.trimmed()) {
+    const QString text = heading.trimmed();
+    for (const QChar c : text) {
         if (c.isLetterOrNumber() || c == u'_' || c == u'-')
             name += c.toLower();
         else if (c.isSpace())
