@@ -161,7 +161,7 @@ struct Rig {
     {
         switch (scenario % 6) {
         case 0: engine.find(3); break; // the search has sent "+++"
-        case 1: // the read has sent "+++"
+        case 1:                        // the read has sent "+++"
             findAndRead();
             engine.read();
             tick();

@@ -87,9 +87,9 @@ public:
 private:
     enum class State { Idle, WaitingForSilence, Escaping, Commanding };
     struct PortMemory {
-        qint64 quietSince = 0;      // when our last byte has left the wire
+        qint64 quietSince = 0;       // when our last byte has left the wire
         qint64 commandModeUntil = 0; // the modem may be in command mode until then
-        std::optional<int> guardMs; // the least it took to answer "+++"
+        std::optional<int> guardMs;  // the least it took to answer "+++"
     };
 
     qint64 now() const { return clock_(); }

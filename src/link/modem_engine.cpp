@@ -415,8 +415,8 @@ void ModemEngine::answered(AtExchange::Result result, const QString& reply)
             return;
         }
         // "ERROR" to a query: the modem has no such value; the read goes on.
-        values_.set(step.parameter, result == AtExchange::Result::Answered ? parseValue(step.parameter, reply)
-                                                                           : std::nullopt);
+        values_.set(step.parameter,
+                    result == AtExchange::Result::Answered ? parseValue(step.parameter, reply) : std::nullopt);
         runNext();
         return;
     }
@@ -617,8 +617,8 @@ bool ModemEngine::write(const ModemValues& changes)
     if (baud)
         commands.append(setCommand(Parameter::Baud, *baud));
     key_ = key;
-    startWrite(Operation::Write, keys::WriteChanges, commands, changes, baud ? std::optional(BaudCode(*baud)) : std::nullopt,
-               std::nullopt);
+    startWrite(Operation::Write, keys::WriteChanges, commands, changes,
+               baud ? std::optional(BaudCode(*baud)) : std::nullopt, std::nullopt);
     return true;
 }
 
@@ -670,8 +670,7 @@ bool ModemEngine::resetToStored()
 // Stored only at the end: every setting goes out before ATWR, so that all of
 // them are stored at once, then ATCN, on which a new rate takes effect.
 void ModemEngine::startWrite(Operation op, const char* traceKey, const QStringList& commands,
-                             const ModemValues& written, std::optional<BaudCode> newRate,
-                             std::optional<int> newGuardMs)
+                             const ModemValues& written, std::optional<BaudCode> newRate, std::optional<int> newGuardMs)
 {
     written_ = written;
     newRate_ = newRate;

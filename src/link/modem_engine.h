@@ -166,8 +166,8 @@ private:
     // at afterwards, and its guard time.
     std::optional<BaudCode> newRate_;
     std::optional<int> newGuardMs_;
-    bool accepted_ = false;  // the modem took a setting of this write
-    bool stored_ = false;    // it answered ATWR "OK"
+    bool accepted_ = false; // the modem took a setting of this write
+    bool stored_ = false;   // it answered ATWR "OK"
     bool wrSent_ = false;
     // The running write's key, to keep an echo of it out of the trace.
     QString key_;

@@ -12,7 +12,12 @@ const std::array<ParameterInfo, 3>& table()
         // Kelvara runs at 19200 or 9600 baud (BD 4, 3).
         {Parameter::Baud, "BD", keys::Baud, 0, 7, {3, 4}},
         // Channels 0x0C (C) to 0x17, all of them offered.
-        {Parameter::Channel, "CH", keys::Channel, 0x0C, 0x17, {0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}},
+        {Parameter::Channel,
+         "CH",
+         keys::Channel,
+         0x0C,
+         0x17,
+         {0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}},
         // Power levels 0 to 4: 10 to 18 dBm.
         {Parameter::Power, "PL", keys::Power, 0, 4, {0, 1, 2, 3, 4}},
     }};

@@ -4,9 +4,8 @@ namespace vandrel::link {
 
 namespace {
 
-const QList<BaudCode> kOrder = {BaudCode::Baud19200, BaudCode::Baud9600,  BaudCode::Baud115200,
-                                BaudCode::Baud57600, BaudCode::Baud38400, BaudCode::Baud4800,
-                                BaudCode::Baud2400,  BaudCode::Baud1200};
+const QList<BaudCode> kOrder = {BaudCode::Baud19200, BaudCode::Baud9600, BaudCode::Baud115200, BaudCode::Baud57600,
+                                BaudCode::Baud38400, BaudCode::Baud4800, BaudCode::Baud2400,   BaudCode::Baud1200};
 
 // "+++" and "OK" with its CR on the wire: at the slow rates they take a
 // noticeable part of an attempt.

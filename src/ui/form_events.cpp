@@ -51,25 +51,24 @@ void TfrmMain::wireEvents()
     if (given.question)
         Messages.question = given.question;
     engine_ = std::make_unique<link::ModemEngine>(ComPort, TestingTimer, services_.linkSystem, services_.linkTimings);
-    presenter_ = std::make_unique<LinkPresenter>(
-        LinkPresenter::Parts{
-            COMPorts->model(),
-            BaudRates->model(),
-            PowerLevels->model(),
-            Channels->model(),
-            [this](bool read, bool save, bool defaults) {
-                SpTBXDock1->SpTBXRead->setEnabled(read);
-                SpTBXDock1->SpTBXSave->setEnabled(save);
-                SpTBXDock1->SpTBXSubmenuDefaults->setEnabled(defaults);
-            },
-            [this](const QString& line) { appendTrace(line); },
-            [this](bool busy) { setBusyCursor(busy); },
-            [this](const QString& status) { showStatus(status); },
-            [this](const char* key) { return text(key); },
-            [] { return QCursor::pos(); },
-            Messages,
-        },
-        *engine_);
+    presenter_ = std::make_unique<LinkPresenter>(LinkPresenter::Parts{
+                                                     COMPorts->model(),
+                                                     BaudRates->model(),
+                                                     PowerLevels->model(),
+                                                     Channels->model(),
+                                                     [this](bool read, bool save, bool defaults) {
+                                                         SpTBXDock1->SpTBXRead->setEnabled(read);
+                                                         SpTBXDock1->SpTBXSave->setEnabled(save);
+                                                         SpTBXDock1->SpTBXSubmenuDefaults->setEnabled(defaults);
+                                                     },
+                                                     [this](const QString& line) { appendTrace(line); },
+                                                     [this](bool busy) { setBusyCursor(busy); },
+                                                     [this](const QString& status) { showStatus(status); },
+                                                     [this](const char* key) { return text(key); },
+                                                     [] { return QCursor::pos(); },
+                                                     Messages,
+                                                 },
+                                                 *engine_);
 
     // Every event runs guarded: an error in it goes to the error report and
     // the next event runs as usual.

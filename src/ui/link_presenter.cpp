@@ -265,10 +265,12 @@ QString LinkPresenter::failureMessage(const Failed& f) const
     case Failed::Reason::NoModem: return text(link::keys::NotAValidPort);
     case Failed::Reason::OpenFailed: {
         const QString reason = f.openFailure ? link::describePortOpenFailure(*f.openFailure, t) : f.detail;
-        return text(link::keys::FailedToOpenCom) + QString::number(f.comNumber) + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
+        return text(link::keys::FailedToOpenCom) + QString::number(f.comNumber) +
+            (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
     }
     case Failed::Reason::PortLost:
-        return text(link::keys::ConnectionLost).arg(f.comNumber) + (f.detail.isEmpty() ? QString() : QLatin1Char('\n') + f.detail);
+        return text(link::keys::ConnectionLost).arg(f.comNumber) +
+            (f.detail.isEmpty() ? QString() : QLatin1Char('\n') + f.detail);
     case Failed::Reason::KeyUnavailable:
         return link::networkKeyRefusal(f.keyLookup, f.keyFile, link::valueText(Parameter::Channel, f.channel), t);
     case Failed::Reason::Refused:
@@ -281,12 +283,19 @@ QString LinkPresenter::failureMessage(const Failed& f) const
     const bool reset = f.memory == ModemMemory::ResetToStored;
     switch (f.operation) {
     case Operation::Write:
-        return text(reset ? link::keys::WriteRefusedReset : refused ? link::keys::WriteRefused : link::keys::WriteNoAnswer).arg(f.command);
+        return text(reset         ? link::keys::WriteRefusedReset
+                        : refused ? link::keys::WriteRefused
+                                  : link::keys::WriteNoAnswer)
+            .arg(f.command);
     case Operation::KelvaraPreset:
     case Operation::FactoryPreset:
-        return text(reset ? link::keys::PresetRefusedReset : refused ? link::keys::PresetRefused : link::keys::PresetNoAnswer).arg(f.command);
+        return text(reset         ? link::keys::PresetRefusedReset
+                        : refused ? link::keys::PresetRefused
+                                  : link::keys::PresetNoAnswer)
+            .arg(f.command);
     case Operation::KelvaraRate:
-        return text(refused ? link::keys::RateRefused : link::keys::RateNoAnswer).arg(f.command, QString::number(link::baudRateOf(engine_.rate())));
+        return text(refused ? link::keys::RateRefused : link::keys::RateNoAnswer)
+            .arg(f.command, QString::number(link::baudRateOf(engine_.rate())));
     case Operation::Reset: return text(link::keys::StateUnknown);
     case Operation::None:
     case Operation::Find:

@@ -22,8 +22,8 @@ using test::SimWorld;
 
 namespace {
 
-const QStringList kFindAndReadTrace = {"IDS_63\r", "OK\r", "IDS_67", "OK\r", "IDS_62", "IDS_63", "OK\r", "IDS_64",
-                                       "4\r",      "IDS_65", "C\r", "IDS_66", "4\r", "IDS_67", "OK\r"};
+const QStringList kFindAndReadTrace = {"IDS_63\r", "OK\r",   "IDS_67", "OK\r",   "IDS_62", "IDS_63", "OK\r", "IDS_64",
+                                       "4\r",      "IDS_65", "C\r",    "IDS_66", "4\r",    "IDS_67", "OK\r"};
 
 // The window's way: a port click finds the modem, then it is read.
 void findAndRead(SimWorld& w, int com = 3)
@@ -350,18 +350,20 @@ private slots:
         QTest::addColumn<QStringList>("traced");
         QTest::newRow("power") << values(std::nullopt, std::nullopt, 2)
                                << QStringList{"+++", "ATPL2\r", "ATWR\r", "ATCN\r"}
-                               << QStringList{"IDS_93", "+++", "OK\r", "ATPL2\r", "OK\r", "ATWR\r", "OK\r", "ATCN\r", "OK\r"};
+                               << QStringList{"IDS_93", "+++",  "OK\r",   "ATPL2\r", "OK\r",
+                                              "ATWR\r", "OK\r", "ATCN\r", "OK\r"};
         QTest::newRow("channel C") << values(std::nullopt, 0x0C, std::nullopt)
                                    << QStringList{"+++", "ATCHC\r", "ATEE0\r", "ATWR\r", "ATCN\r"} << QStringList{};
         QTest::newRow("channel D carries its key")
             << values(std::nullopt, 0x0D, std::nullopt)
             << QStringList{"+++", "ATCHD\r", "ATKY0123456789ABCDEF0123456789ABBEEF\r", "ATEE1\r", "ATWR\r", "ATCN\r"}
-            << QStringList{"IDS_93", "+++", "OK\r", "ATCHD\r", "OK\r", "OK\r", "ATEE1\r", "OK\r", "ATWR\r", "OK\r", "ATCN\r", "OK\r"};
-        QTest::newRow("all three in their order") << values(3, 0x17, 0)
-                                                  << QStringList{"+++", "ATPL0\r", "ATCH17\r",
-                                                                 "ATKY0123456789ABCDEF0123456789AB0017\r", "ATEE1\r",
-                                                                 "ATBD3\r", "ATWR\r", "ATCN\r"}
-                                                  << QStringList{};
+            << QStringList{"IDS_93",  "+++",  "OK\r",   "ATCHD\r", "OK\r",   "OK\r",
+                           "ATEE1\r", "OK\r", "ATWR\r", "OK\r",    "ATCN\r", "OK\r"};
+        QTest::newRow("all three in their order")
+            << values(3, 0x17, 0)
+            << QStringList{"+++",     "ATPL0\r", "ATCH17\r", "ATKY0123456789ABCDEF0123456789AB0017\r",
+                           "ATEE1\r", "ATBD3\r", "ATWR\r",   "ATCN\r"}
+            << QStringList{};
     }
     void writes()
     {
@@ -410,8 +412,8 @@ private slots:
         QTest::addColumn<QStringList>("wire");
         QTest::addColumn<int>("rate");
         QTest::newRow("Kelvara") << Operation::KelvaraPreset
-                                 << QStringList{"+++",      "ATBD4\r",    "ATPL4\r",  "ATCHC\r", "ATEE0\r",
-                                                "ATDLFFFF\r", "ATGT100\r", "ATWR\r", "ATCN\r"}
+                                 << QStringList{"+++",        "ATBD4\r",   "ATPL4\r", "ATCHC\r", "ATEE0\r",
+                                                "ATDLFFFF\r", "ATGT100\r", "ATWR\r",  "ATCN\r"}
                                  << 19200;
         QTest::newRow("Factory") << Operation::FactoryPreset << QStringList{"+++", "ATRE\r", "ATWR\r", "ATCN\r"}
                                  << 9600;

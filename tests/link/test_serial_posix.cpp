@@ -129,7 +129,9 @@ private slots:
         QLockFile held(lockPath);
         QVERIFY(held.tryLock(0));
 
-        const auto available = [&] { return link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available; };
+        const auto available = [&] {
+            return link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available;
+        };
         QCOMPARE(available(), QStringList{"7"});
         link::QtSerialPort port([&](int) { return device; });
         port.setComNumber(3);

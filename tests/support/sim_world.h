@@ -45,11 +45,11 @@ struct SimModem {
         return p;
     }
 
-    sim::ModemParameters stored;          // what ATWR stored
-    QStringList commands;                 // as the module handled them, "+++" too
-    QByteArrayList air;                   // bytes of ours that it sent on the air
+    sim::ModemParameters stored; // what ATWR stored
+    QStringList commands;        // as the module handled them, "+++" too
+    QByteArrayList air;          // bytes of ours that it sent on the air
     std::unique_ptr<sim::Modem> modem;
-    unsigned lineCode = 0;                // the rate its serial side runs at
+    unsigned lineCode = 0; // the rate its serial side runs at
     sim::ModemParameters start_;
     sim::Modem::Faults faults_;
 };
@@ -159,8 +159,7 @@ public:
         return out;
     }
     // Every outcome of one kind, in order.
-    template <class T>
-    QList<T> all() const
+    template <class T> QList<T> all() const
     {
         QList<T> out;
         for (const link::Outcome& o : outcomes)
@@ -168,8 +167,7 @@ public:
                 out.append(*t);
         return out;
     }
-    template <class T>
-    T last() const
+    template <class T> T last() const
     {
         const QList<T> list = all<T>();
         return list.isEmpty() ? T{} : list.last();

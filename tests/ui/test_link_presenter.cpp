@@ -54,31 +54,30 @@ struct Window {
             return answerYes;
         },
     };
-    ui::LinkPresenter presenter{
-        ui::LinkPresenter::Parts{
-            COMPorts,
-            BaudRates,
-            PowerLevels,
-            Channels,
-            [this](bool r, bool s, bool d) {
-                read = r;
-                save = s;
-                defaults = d;
-            },
-            [this](const QString& line) { trace.append(line); },
-            [this](bool b) { busy = b; },
-            [this](const QString& s) { status.append(s); },
-            [](const char* key) { return QString::fromLatin1(key); },
-            [] { return QPoint(); },
-            boxes,
-        },
-        world.engine};
+    ui::LinkPresenter presenter{ui::LinkPresenter::Parts{
+                                    COMPorts,
+                                    BaudRates,
+                                    PowerLevels,
+                                    Channels,
+                                    [this](bool r, bool s, bool d) {
+                                        read = r;
+                                        save = s;
+                                        defaults = d;
+                                    },
+                                    [this](const QString& line) { trace.append(line); },
+                                    [this](bool b) { busy = b; },
+                                    [this](const QString& s) { status.append(s); },
+                                    [](const char* key) { return QString::fromLatin1(key); },
+                                    [] { return QPoint(); },
+                                    boxes,
+                                },
+                                world.engine};
 
     explicit Window(const QList<int>& ports = {3, 7})
-        : world({}, link::LinkSystem{[this](const QString& path) {
-                                         return devices.contains(path) && path != world.port.devicePath();
-                                     },
-                                     [this](const QString& path) { return devices.contains(path); }, nullptr})
+        : world({},
+                link::LinkSystem{
+                    [this](const QString& path) { return devices.contains(path) && path != world.port.devicePath(); },
+                    [this](const QString& path) { return devices.contains(path); }, nullptr})
     {
         world.engine.setDataFolder(data.path() + "/");
         world.port.dataFolder = data.path() + "/";

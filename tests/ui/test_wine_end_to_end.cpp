@@ -70,8 +70,8 @@ private slots:
             w->PowerLevels->model().clickItem(power);
             QVERIFY(w->SpTBXDock1->SpTBXSave->isEnabled());
             w->SpTBXDock1->SpTBXSave->trigger();
-            QVERIFY(
-                QTest::qWaitFor([&] { return !w->engine().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs));
+            QVERIFY(QTest::qWaitFor([&] { return !w->engine().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); },
+                                    kWaitMs));
             QCOMPARE(w->presenter().known().get(vandrel::link::Parameter::Power), power);
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         }
