@@ -230,6 +230,11 @@ void AtExchange::forgetModem(int comNumber)
     ports_[comNumber].guardMs.reset();
 }
 
+void AtExchange::deviceAppeared(int comNumber)
+{
+    ports_[comNumber] = PortMemory{now(), 0, std::nullopt};
+}
+
 void AtExchange::guardTimeWritten(int ms)
 {
     memory().guardMs = ms;

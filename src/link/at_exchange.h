@@ -79,6 +79,10 @@ public:
     EscapePlan planForFoundModem() const;
     // What this port's modem showed no longer holds (another modem may be there).
     void forgetModem(int comNumber);
+    // A modem was plugged in behind COMn just now: nothing is known of it,
+    // and it has been powered only since now, which counts as silence before
+    // "+++" from now on.
+    void deviceAppeared(int comNumber);
     // The modem's guard time was set to `ms` (by a write of ours).
     void guardTimeWritten(int ms);
     // The guard time the port's modem has shown, if any.

@@ -251,14 +251,17 @@ void ModemEngine::abandonRunning()
 bool ModemEngine::isWriting() const
 {
     return op_ == Operation::Write || op_ == Operation::KelvaraPreset || op_ == Operation::FactoryPreset ||
-        op_ == Operation::KelvaraRate;
+        op_ == Operation::KelvaraRate || op_ == Operation::SetUp;
 }
 
 void ModemEngine::start(Operation op, QList<Step> steps)
 {
     op_ = op;
+    freshDevice_ = op == Operation::SetUp;
     steps_ = std::move(steps);
     values_ = {};
+    readBack_ = {};
+    identity_ = {};
     accepted_ = stored_ = wrSent_ = false;
     runNext();
     report();
@@ -288,11 +291,25 @@ ModemEngine::Step ModemEngine::Step::command(const QString& text, const char* la
     return step;
 }
 
+ModemEngine::Step ModemEngine::Step::decide()
+{
+    Step step;
+    step.kind = Kind::Decide;
+    return step;
+}
+
 ModemEngine::Step ModemEngine::Step::queryOf(Parameter p)
 {
     Step step = command(queryCommand(p), parameterInfo(p).traceKey);
-    step.query = true;
+    step.query = Query::Value;
     step.parameter = p;
+    return step;
+}
+
+ModemEngine::Step ModemEngine::Step::queryOf(Query what, const char* letters)
+{
+    Step step = command(QStringLiteral("AT") + QLatin1String(letters) + QLatin1Char('\r'));
+    step.query = what;
     return step;
 }
 
@@ -336,9 +353,10 @@ void ModemEngine::runNext()
         break;
     }
     case Step::Kind::Search:
-        search_.emplace(rate_, searchGuardMs_, t_);
+        search_.emplace(rate_, searchGuardMs_, t_, freshDevice_);
         nextAttempt();
         break;
+    case Step::Kind::Decide: decided(); break;
     case Step::Kind::Command:
         // Never a command that the modem might pass on to the radio.
         if (!exchange_.inCommandMode()) {
@@ -351,7 +369,7 @@ void ModemEngine::runNext()
             traceText(current_.text);
         if (current_.text == kStore)
             wrSent_ = true;
-        exchange_.command(current_.text, current_.query, answer);
+        exchange_.command(current_.text, current_.query != Step::Query::None, answer);
         break;
     }
 }
@@ -409,14 +427,30 @@ void ModemEngine::answered(AtExchange::Result result, const QString& reply)
             fail(Failed::Reason::NoAnswer, kEscape);
         return;
     }
-    if (step.query) {
+    if (step.query != Step::Query::None) {
         if (result == AtExchange::Result::NoAnswer) {
             fail(Failed::Reason::NoAnswer, step.text);
             return;
         }
         // "ERROR" to a query: the modem has no such value; the read goes on.
-        values_.set(step.parameter,
-                    result == AtExchange::Result::Answered ? parseValue(step.parameter, reply) : std::nullopt);
+        const bool answered = result == AtExchange::Result::Answered;
+        const bool word = answered && reply.size() <= 8; // 32 bits of hexadecimal digits at the most
+        const quint64 number = word ? reply.toULongLong(nullptr, 16) : 0;
+        switch (step.query) {
+        case Step::Query::None: break;
+        case Step::Query::Value:
+            (step.readBack ? readBack_ : values_)
+                .set(step.parameter, answered ? parseValue(step.parameter, reply) : std::nullopt);
+            break;
+        case Step::Query::SerialHigh: identity_.serial = word ? std::optional(number << 32) : std::nullopt; break;
+        case Step::Query::SerialLow:
+            if (identity_.serial && word)
+                identity_.serial = *identity_.serial | number;
+            else
+                identity_.serial.reset();
+            break;
+        case Step::Query::Firmware: identity_.firmware = answered ? reply.toUpper() : QString(); break;
+        }
         runNext();
         return;
     }
@@ -450,14 +484,20 @@ void ModemEngine::finished()
     switch (*op_) {
     case Operation::None:
     case Operation::Find: endWith(Found{port_.comNumber(), rate_}); return;
-    case Operation::Read: endWith(ValuesRead{values_}); return;
+    case Operation::Read: endWith(ValuesRead{values_, identity_}); return;
     case Operation::Reset: endWith(ResetDone{}); return;
+    case Operation::SetUp:
     case Operation::Write:
     case Operation::KelvaraPreset:
     case Operation::FactoryPreset:
     case Operation::KelvaraRate: break;
     }
-    Stored stored{*op_, written_, newRate_.value_or(rate_), newRate_.has_value()};
+    // A set-up that found nothing to write with: the key was not to be had.
+    if (op_ == Operation::SetUp && keyRefusal_) {
+        endWith(*keyRefusal_);
+        return;
+    }
+    const Stored stored{*op_, written_, newRate_.value_or(rate_), newRate_.has_value()};
     if (newGuardMs_)
         exchange_.guardTimeWritten(*newGuardMs_);
     if (newRate_) {
@@ -467,7 +507,10 @@ void ModemEngine::finished()
         port_.flushOutBuffer();
         port_.flushInBuffer();
     }
-    endWith(stored);
+    if (op_ == Operation::SetUp)
+        endWith(SetUpDone{ValuesRead{values_, identity_}, stored_ ? readBack_ : values_, stored_});
+    else
+        endWith(stored);
 }
 
 void ModemEngine::fail(Failed::Reason reason, const QString& command)
@@ -479,7 +522,7 @@ void ModemEngine::fail(Failed::Reason reason, const QString& command)
     const Failed f = failure(reason, command);
     // The values were read; only leaving command mode did not go through.
     if (op_ == Operation::Read && command == kLeave)
-        endWith(ValuesRead{values_}, f);
+        endWith(ValuesRead{values_, identity_}, f);
     else
         endWith(f);
 }
@@ -562,17 +605,87 @@ bool ModemEngine::find(int comNumber, bool sameModem)
     return true;
 }
 
-bool ModemEngine::read()
+bool ModemEngine::read(Scope scope)
 {
     if (!canStart())
         return false;
     trace(keys::ReadParameters);
     QList<Step> steps{Step::escape(keys::EnterAtMode)};
-    for (Parameter p : kParameters)
-        steps.append(Step::queryOf(p));
+    if (scope == Scope::Installation)
+        steps += queries(false);
+    else
+        for (Parameter p : kParameters)
+            steps.append(Step::queryOf(p));
     steps.append(Step::command(kLeave, keys::ExitAtMode));
     start(Operation::Read, steps);
     return true;
+}
+
+// The identity and every value an installation sets; after the store only
+// the values, as they are now.
+QList<ModemEngine::Step> ModemEngine::queries(bool readBack) const
+{
+    QList<Step> steps;
+    if (!readBack)
+        steps += {Step::queryOf(Step::Query::SerialHigh, "SH"), Step::queryOf(Step::Query::SerialLow, "SL"),
+                  Step::queryOf(Step::Query::Firmware, "VR")};
+    for (Parameter p : kInstallationParameters) {
+        Step step = Step::queryOf(p);
+        step.readBack = readBack;
+        steps.append(step);
+    }
+    return steps;
+}
+
+bool ModemEngine::setUp(int comNumber, Decision decide)
+{
+    if (comNumber < 1 || op_)
+        return false;
+    abandonRunning();
+    connected_ = false;
+    searchCom_ = comNumber;
+    // Whatever is behind the port now has just been plugged in: nothing is
+    // known of it, and it has been powered only since then.
+    exchange_.deviceAppeared(comNumber);
+    searchGuardMs_.reset();
+    decide_ = std::move(decide);
+    written_ = {};
+    newRate_.reset();
+    newGuardMs_.reset();
+    keyRefusal_.reset();
+    QList<Step> steps{Step::search()};
+    steps += queries(false);
+    steps.append(Step::decide());
+    start(Operation::SetUp, steps);
+    return true;
+}
+
+void ModemEngine::decided()
+{
+    const std::optional<ModemValues> changes = decide_ ? decide_(ValuesRead{values_, identity_}) : std::nullopt;
+    if (!op_)
+        return;
+    QString key;
+    const std::optional<QStringList> commands = changes && !changes->empty() ? writeCommands(*changes, key)
+                                                                             : std::optional<QStringList>();
+    if (!commands) {
+        // Nothing to write, or nothing that can be written (no key): the
+        // modem only leaves command mode.
+        steps_ = {Step::command(kLeave)};
+        runNext();
+        return;
+    }
+    key_ = key;
+    written_ = *changes;
+    if (const auto baud = changes->get(Parameter::Baud); baud && BaudCode(*baud) != rate_)
+        newRate_ = BaudCode(*baud);
+    if (const auto guard = changes->get(Parameter::GuardTime))
+        newGuardMs_ = *guard;
+    steps_ = commandSteps(*commands);
+    steps_.append(Step::command(kStore));
+    steps_ += queries(true);
+    steps_.append(Step::command(kLeave));
+    runNext();
 }
 
 bool ModemEngine::write(const ModemValues& changes)
@@ -582,21 +695,39 @@ bool ModemEngine::write(const ModemValues& changes)
     // The key is looked up before anything is sent: a write that cannot
     // carry it is refused whole.
     QString key;
+    const std::optional<QStringList> commands = writeCommands(changes, key);
+    if (!commands) {
+        if (onOutcome)
+            onOutcome(*keyRefusal_);
+        return true;
+    }
+    key_ = key;
+    const std::optional<int> baud = changes.get(Parameter::Baud);
+    startWrite(Operation::Write, keys::WriteChanges, *commands, changes,
+               baud ? std::optional(BaudCode(*baud)) : std::nullopt, changes.get(Parameter::GuardTime));
+    return true;
+}
+
+// In a fixed order: the power level; the channel, then the encryption (off
+// on C, else the channel's key and on); the destination and the guard time;
+// the baud code last, which the modem takes up only when it leaves command
+// mode, after the store. None, and keyRefusal_ says why, when the channel's
+// key cannot be had.
+std::optional<QStringList> ModemEngine::writeCommands(const ModemValues& changes, QString& key)
+{
+    keyRefusal_.reset();
     const std::optional<int> channel = changes.get(Parameter::Channel);
     if (channel && *channel != kChannelC) {
         const QString path = QDir(dataFolder_).filePath(QString::fromLatin1(kNetworkKeyFileName));
         const NetworkKeyLookup lookup = networkKeyForChannel(path, valueText(Parameter::Channel, *channel));
         if (lookup.status != NetworkKeyLookup::Status::Ok) {
-            Failed f;
-            f.operation = Operation::Write;
-            f.reason = Failed::Reason::KeyUnavailable;
-            f.comNumber = port_.comNumber();
+            Failed f = failure(Failed::Reason::KeyUnavailable);
+            f.operation = op_.value_or(Operation::Write);
             f.keyLookup = lookup;
             f.keyFile = path;
             f.channel = *channel;
-            if (onOutcome)
-                onOutcome(f);
-            return true;
+            keyRefusal_ = f;
+            return std::nullopt;
         }
         key = lookup.key;
     }
@@ -604,22 +735,18 @@ bool ModemEngine::write(const ModemValues& changes)
     if (const auto power = changes.get(Parameter::Power))
         commands.append(setCommand(Parameter::Power, *power));
     if (channel) {
-        // The channel, then the encryption: off on C, else the channel's key and on.
         commands.append(setCommand(Parameter::Channel, *channel));
         if (*channel == kChannelC) {
-            commands.append(QStringLiteral("ATEE0\r"));
+            commands.append(setCommand(Parameter::Encryption, 0));
         } else {
             commands.append(QStringLiteral("ATKY") + key + QLatin1Char('\r'));
-            commands.append(QStringLiteral("ATEE1\r"));
+            commands.append(setCommand(Parameter::Encryption, 1));
         }
     }
-    const std::optional<int> baud = changes.get(Parameter::Baud);
-    if (baud)
-        commands.append(setCommand(Parameter::Baud, *baud));
-    key_ = key;
-    startWrite(Operation::Write, keys::WriteChanges, commands, changes,
-               baud ? std::optional(BaudCode(*baud)) : std::nullopt, std::nullopt);
-    return true;
+    for (Parameter p : {Parameter::Destination, Parameter::GuardTime, Parameter::Baud})
+        if (const auto value = changes.get(p))
+            commands.append(setCommand(p, *value));
+    return commands;
 }
 
 bool ModemEngine::applyPreset(Operation preset)

@@ -49,7 +49,10 @@ public:
     // guard time is known (the search that follows a change of rate); else
     // whatever ran is abandoned and nothing is assumed of the modem there.
     bool find(int comNumber, bool sameModem = false);
-    bool read();
+    // The values the window shows; with `Scope::Installation` every value an
+    // installation sets, and the modem's identity.
+    enum class Scope { Window, Installation };
+    bool read(Scope scope = Scope::Window);
     // Writes the values in `changes` (the power level, the channel with its
     // key and encryption switch, the baud code, in this order) and stores them.
     bool write(const ModemValues& changes);
@@ -60,6 +63,13 @@ public:
     // Resets the modem to its stored settings (ATFR); it is then to be found
     // again, at its stored rate.
     bool resetToStored();
+    // One modem of a fleet on COMn, whose device has just appeared (or has a
+    // new modem behind it), in one stay in command mode: found at any rate
+    // (assuming the factory's or a Kelvara guard time), its identity and
+    // values read; `decide` gives what to write (none: nothing), which is
+    // written and stored as a write does; read back; command mode left.
+    using Decision = std::function<std::optional<ModemValues>(const ValuesRead& found)>;
+    bool setUp(int comNumber, Decision decide);
 
     // The program stops: whatever runs is abandoned, the port is closed; no outcome.
     void stop();
@@ -96,17 +106,23 @@ public:
 
 private:
     struct Step {
-        enum class Kind { Escape, Search, Command };
+        // Decide: nothing goes out; the set-up decides what to write.
+        enum class Kind { Escape, Search, Command, Decide };
+        // What a query's answer is: a value, or part of the identity.
+        enum class Query { None, Value, SerialHigh, SerialLow, Firmware };
         Kind kind = Kind::Command;
         QString text;                          // a command as sent, CR included
-        bool query = false;                    // answered by a value
-        Parameter parameter = Parameter::Baud; // a query's
+        Query query = Query::None;             // answered by a value
+        Parameter parameter = Parameter::Baud; // a value query's
+        bool readBack = false;                 // a query after the store
         const char* label = nullptr;           // the trace line before it; none: the command itself
 
         static Step escape(const char* label = nullptr);
         static Step search();
+        static Step decide();
         static Step command(const QString& text, const char* label = nullptr);
         static Step queryOf(Parameter p);
+        static Step queryOf(Query what, const char* letters);
     };
 
     qint64 now() const { return sys_.clockMs(); }
@@ -124,6 +140,11 @@ private:
     void failWrite(Failed::Reason reason, const QString& command);
     void startWrite(Operation op, const char* traceKey, const QStringList& commands, const ModemValues& written,
                     std::optional<BaudCode> newRate, std::optional<int> newGuardMs);
+    // The commands that write `changes`, the key looked up first; none when
+    // the key cannot be had (the failure is then reported).
+    std::optional<QStringList> writeCommands(const ModemValues& changes, QString& key);
+    void decided();
+    QList<Step> queries(bool readBack) const;
     void endWith(Outcome outcome);
     void endWith(Outcome first, Outcome second);
     Failed failure(Failed::Reason reason, const QString& command = {}) const;
@@ -161,6 +182,12 @@ private:
     std::optional<BaudCode> searchingAt_;
     // What the running operation has read, or sets and has had accepted.
     ModemValues values_;
+    ModemIdentity identity_;
+    ModemValues readBack_;
+    Decision decide_;
+    bool freshDevice_ = false;
+    // Why the last write could not be made: its key was not to be had.
+    std::optional<Failed> keyRefusal_;
     ModemValues written_;
     // What a write changes beyond the three values: the rate the modem runs
     // at afterwards, and its guard time.

@@ -24,6 +24,7 @@ enum class Operation {
     FactoryPreset, // the modem's factory settings
     KelvaraRate,   // a modem found at another rate set to 19200 baud
     Reset,         // back to its stored settings (ATFR), to read what it stored
+    SetUp,         // one modem of a fleet: found, read, written where it differs, read back
 };
 
 // A modem answered "+++" on COMn at `rate` and has left command mode again.
@@ -32,9 +33,20 @@ struct Found {
     BaudCode rate = BaudCode::Baud19200;
 };
 
-// The values a read got; none for a parameter whose answer was no valid value.
+// The values a read got; none for a parameter whose answer was no valid
+// value. The identity only where the read asked for it.
 struct ValuesRead {
     ModemValues values;
+    ModemIdentity identity;
+};
+
+// One modem of a fleet, in one stay in command mode: what it held, what it
+// holds after the write and its store (read back), and whether anything
+// was written.
+struct SetUpDone {
+    ValuesRead before;
+    ModemValues after;
+    bool written = false;
 };
 
 // ATWR was answered "OK": the modem stored what it holds. `written` are the
@@ -83,7 +95,7 @@ struct Failed {
     int channel = 0;
 };
 
-using Outcome = std::variant<Found, ValuesRead, Stored, ResetDone, Failed>;
+using Outcome = std::variant<Found, ValuesRead, Stored, ResetDone, SetUpDone, Failed>;
 
 // One line of the trace: a text by key (with its arguments, then `text`
 // appended), or the text itself. Lines from the modem are as it sent them,

@@ -6,9 +6,9 @@ namespace vandrel::link {
 
 namespace {
 
-const std::array<ParameterInfo, 3>& table()
+const std::array<ParameterInfo, kParameterCount>& table()
 {
-    static const std::array<ParameterInfo, 3> parameters = {{
+    static const std::array<ParameterInfo, kParameterCount> parameters = {{
         // Kelvara runs at 19200 or 9600 baud (BD 4, 3).
         {Parameter::Baud, "BD", keys::Baud, 0, 7, {3, 4}},
         // Channels 0x0C (C) to 0x17, all of them offered.
@@ -20,6 +20,11 @@ const std::array<ParameterInfo, 3>& table()
          {0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}},
         // Power levels 0 to 4: 10 to 18 dBm.
         {Parameter::Power, "PL", keys::Power, 0, 4, {0, 1, 2, 3, 4}},
+        // The address of the modems it sends to (FFFF: all of them).
+        {Parameter::Destination, "DL", nullptr, 0, 0xFFFF, {}},
+        // The silence around "+++", in ms.
+        {Parameter::GuardTime, "GT", nullptr, 2, 0xCE4, {}},
+        {Parameter::Encryption, "EE", nullptr, 0, 1, {0, 1}},
     }};
     return parameters;
 }
@@ -66,10 +71,27 @@ QString valueText(Parameter p, int value)
 {
     switch (p) {
     case Parameter::Baud: return QString::number(baudRateOf(BaudCode(value)));
-    case Parameter::Channel: return hex(value);
     case Parameter::Power: return QStringLiteral("%1 dBm").arg(10 + 2 * value);
+    case Parameter::Channel:
+    case Parameter::Destination:
+    case Parameter::GuardTime:
+    case Parameter::Encryption: break;
     }
-    return {};
+    return hex(value);
+}
+
+QString ModemValues::text() const
+{
+    QStringList parts;
+    for (Parameter p : kInstallationParameters)
+        if (const std::optional<int> value = get(p))
+            parts.append(QLatin1String(parameterInfo(p).letters) + QLatin1Char('=') + hex(*value));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ModemIdentity::serialText() const
+{
+    return serial ? QStringLiteral("%1").arg(*serial, 16, 16, QLatin1Char('0')).toUpper() : QString();
 }
 
 int offeredPosition(Parameter p, int value)

@@ -7,20 +7,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 namespace vandrel::link {
 
-// The three values the window shows and the user changes, in the order a read
-// asks for them.
-enum class Parameter { Baud, Channel, Power };
+// The modem's settings that the program reads and writes. The first three
+// are the ones the window shows and the user changes, in the order a read
+// asks for them; an installation also sets the destination and the guard
+// time, and follows the encryption switch, which goes with the channel.
+enum class Parameter { Baud, Channel, Power, Destination, GuardTime, Encryption };
+inline constexpr int kParameterCount = 6;
 inline constexpr std::array<Parameter, 3> kParameters{Parameter::Baud, Parameter::Channel, Parameter::Power};
+inline constexpr std::array<Parameter, 6> kInstallationParameters{Parameter::Baud,      Parameter::Channel,
+                                                                  Parameter::Power,     Parameter::Destination,
+                                                                  Parameter::GuardTime, Parameter::Encryption};
 
 struct ParameterInfo {
     Parameter id;
     const char* letters;  // after "AT": "BD"
-    const char* traceKey; // the trace line before its query ("Baud")
+    const char* traceKey; // the trace line before its query ("Baud"); none: the query itself
     int low, high;        // the modem's range of values
     QList<int> offered;   // the values the window's group offers, in its order
 };
@@ -72,12 +79,27 @@ class ModemValues {
 public:
     std::optional<int> get(Parameter p) const { return values_[index(p)]; }
     void set(Parameter p, std::optional<int> value) { values_[index(p)] = value; }
-    bool empty() const { return !values_[0] && !values_[1] && !values_[2]; }
+    bool empty() const
+    {
+        return std::none_of(values_.begin(), values_.end(), [](const auto& v) { return v.has_value(); });
+    }
     bool operator==(const ModemValues&) const = default;
+    // "BD=4 CH=C PL=4": the values held, in the modem's own notation.
+    QString text() const;
 
 private:
     static std::size_t index(Parameter p) { return static_cast<std::size_t>(p); }
-    std::array<std::optional<int>, 3> values_;
+    std::array<std::optional<int>, kParameterCount> values_;
+};
+
+// What a module is and cannot change: its 64-bit serial number (ATSH the
+// upper, ATSL the lower half) and its firmware version (ATVR).
+struct ModemIdentity {
+    std::optional<quint64> serial;
+    QString firmware;
+    bool operator==(const ModemIdentity&) const = default;
+    // The serial number as 16 hexadecimal digits; empty when unknown.
+    QString serialText() const;
 };
 
 } // namespace vandrel::link

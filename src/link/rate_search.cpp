@@ -16,8 +16,8 @@ int escapeWireMs(BaudCode rate)
 
 } // namespace
 
-RateSearch::RateSearch(BaudCode first, std::optional<int> knownGuardMs, const LinkTimings& timings)
-    : untried_(kOrder), knownGuardMs_(knownGuardMs), t_(timings)
+RateSearch::RateSearch(BaudCode first, std::optional<int> knownGuardMs, const LinkTimings& timings, bool freshDevice)
+    : untried_(kOrder), knownGuardMs_(knownGuardMs), freshDevice_(freshDevice), t_(timings)
 {
     const BaudCode start = first == BaudCode::Baud9600 ? BaudCode::Baud9600 : BaudCode::Baud19200;
     untried_.removeOne(start);
@@ -37,6 +37,8 @@ std::optional<RateAttempt> RateSearch::next()
     const int wire = escapeWireMs(attempt.rate);
     if (isKelvaraRate(attempt.rate)) {
         attempt.plan = escapePlanForGuard(knownGuardMs_, t_, afterCommandMode);
+        if (freshDevice_ && !knownGuardMs_ && attempt.number == 1)
+            attempt.plan.silenceMs = t_.handshakeTickMs;
     } else {
         const int tick = t_.handshakeTickMs + wire;
         attempt.plan = {t_.handshakeTickMs, tick, tick, afterCommandMode};

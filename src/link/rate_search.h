@@ -30,7 +30,10 @@ class RateSearch {
 public:
     // `first`: the rate to begin with; `knownGuardMs`: the guard time of the
     // modem looked for, where it is known (the same modem after a write).
-    RateSearch(BaudCode first, std::optional<int> knownGuardMs, const LinkTimings& timings);
+    // `freshDevice`: a modem of a fleet that has just been plugged in, with
+    // the factory's or a Kelvara guard time: its first "+++" follows the
+    // factory's guard time after power-up, not the longest one.
+    RateSearch(BaudCode first, std::optional<int> knownGuardMs, const LinkTimings& timings, bool freshDevice = false);
 
     // The next attempt; none when every rate has been tried.
     std::optional<RateAttempt> next();
@@ -38,6 +41,7 @@ public:
 private:
     QList<BaudCode> untried_;
     std::optional<int> knownGuardMs_;
+    bool freshDevice_ = false;
     LinkTimings t_;
     int number_ = 0;
 };

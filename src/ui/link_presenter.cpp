@@ -22,10 +22,14 @@ LinkPresenter::LinkPresenter(Parts parts, link::ModemEngine& engine) : parts_(st
 
 RadioGroupModel& LinkPresenter::group(Parameter p)
 {
+    // The window shows only these three.
     switch (p) {
     case Parameter::Baud: return parts_.BaudRates;
     case Parameter::Channel: return parts_.Channels;
-    case Parameter::Power: break;
+    case Parameter::Power:
+    case Parameter::Destination:
+    case Parameter::GuardTime:
+    case Parameter::Encryption: break;
     }
     return parts_.PowerLevels;
 }
@@ -282,6 +286,7 @@ QString LinkPresenter::failureMessage(const Failed& f) const
         return text(link::keys::MayHaveStored).arg(f.command);
     const bool reset = f.memory == ModemMemory::ResetToStored;
     switch (f.operation) {
+    case Operation::SetUp:
     case Operation::Write:
         return text(reset         ? link::keys::WriteRefusedReset
                         : refused ? link::keys::WriteRefused
