@@ -3,7 +3,7 @@
 // same: an "ERROR" answer, silence, noise, answers split into bytes, a port
 // that vanishes mid-dialogue, a baud rate changed behind the program's back.
 //
-// The program's own logic runs: ModemLink over QtSerialPort on the
+// The program's own logic runs: ModemLink over its serial port on the
 // pseudo-terminal, paced by the program's OneShotTimer, but with ticks of
 // 400 ms instead of 1200 ms so that a cycle takes seconds; the simulator's
 // guard time is 40 ms accordingly (and at most 256 ms after the Kelvara
@@ -38,8 +38,8 @@
 #include "i18n/translation_store.h"
 #include "link/data_packet.h"
 #include "link/modem_link.h"
+#include "link/platform_serial_port.h"
 #include "link/port_map.h"
-#include "link/qt_serial_port.h"
 #include "tools/sim_client.h"
 
 #include "modem_parameters.h"
@@ -256,7 +256,7 @@ private:
     link::RadioGroupModel baudRates_{{"9600", "19200"}, 1};
     link::RadioGroupModel powerLevels_{{"10 dBm", "12 dBm", "14 dBm", "16 dBm", "18 dBm"}};
     link::RadioGroupModel channels_{link::ModemLink::channelNames()};
-    link::QtSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
+    link::PlatformSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
     ui::OneShotTimer timer_{kTickMs};
     SoakView view_;
     link::DataPacket packet_{port_};

@@ -5,7 +5,6 @@
 #include "link/network_key.h"
 #include "link/port_availability_platform.h"
 #include "link/port_map.h"
-#include "link/serial_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,9 +76,7 @@ QString shownCommand(const QString& command)
 LinkSystem LinkSystem::platform()
 {
     LinkSystem system;
-    system.portAvailable = [](const QString& path) {
-        return platform::portAvailable(path.toStdString()) && serialLockFree(path);
-    };
+    system.portAvailable = [](const QString& path) { return platform::portAvailable(path.toStdString()); };
     system.devicePresent = [](const QString& path) {
         const platform::DeviceAccess access = platform::deviceAccess(path.toStdString());
         return !access.known || access.exists;

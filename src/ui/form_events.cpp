@@ -82,6 +82,7 @@ void TfrmMain::wireEvents()
         reporter_.guard("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data); });
     };
     ComPort.onError = [this](const QString& reason) { reporter_.guard("ComPort", [&] { ComPortError(reason); }); };
+    ComPort.texts = [this](const char* key) { return text(key); };
     connect(&ComPortWatcher, &link::PortWatcher::portsChanged, this,
             guard("ComPortWatcher", &TfrmMain::ComPortWatcherPortsChanged));
     // The lines of one delivery enter the trace in one edit.

@@ -48,10 +48,10 @@ private slots:
             "stCaptions_Unicode",   "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
             "stMultiLines_Unicode", "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
             "stLocales_Unicode",    "stCollections_Unicode",  "stCharSets_Unicode"};
-        // The strings section holds the 15 original messages and the 43 that
+        // The strings section holds the 15 original messages and the 46 that
         // this program added (IDS_201 to IDS_220, IDS_230 to IDS_236,
-        // IDS_240 to IDS_246, IDS_250 to IDS_251 and IDS_255 to IDS_261).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 58, 1, 0, 0, 0};
+        // IDS_240 to IDS_246, IDS_250 to IDS_261).
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 61, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -101,8 +101,8 @@ private slots:
                               "IDS_210", "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
                               "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233", "IDS_234",
                               "IDS_235", "IDS_236", "IDS_240", "IDS_241", "IDS_242", "IDS_243", "IDS_244", "IDS_245",
-                              "IDS_246", "IDS_250", "IDS_251", "IDS_255", "IDS_256", "IDS_257", "IDS_258", "IDS_259",
-                              "IDS_260", "IDS_261"}));
+                              "IDS_246", "IDS_250", "IDS_251", "IDS_252", "IDS_253", "IDS_254", "IDS_255", "IDS_256",
+                              "IDS_257", "IDS_258", "IDS_259", "IDS_260", "IDS_261"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }

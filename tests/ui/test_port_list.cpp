@@ -123,9 +123,12 @@ private slots:
         QTest::addColumn<bool>("hangUp");
         QTest::addColumn<bool>("unlink");
         QTest::addColumn<QString>("reason");
-        // Unplugged: the port fails and the device goes from the map's target.
-        QTest::newRow("terminal closed") << true << false << QString();
-        QTest::newRow("terminal closed, link removed") << true << true << QString();
+        // Unplugged: the port fails and the device goes from the map's target
+        // (or, when another program's new terminal took its name at once,
+        // the port says that its device hung up).
+        const QString removed = "The device %1 is no longer there.";
+        QTest::newRow("terminal closed") << true << false << removed;
+        QTest::newRow("terminal closed, link removed") << true << true << removed;
         // The device stays, but the map no longer leads COM49 to it.
         QTest::newRow("link removed") << false << true << "In the port map, COM49 no longer points to the device %1.";
     }
@@ -150,8 +153,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gone(), kShownWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kShownWithinMs);
         QVERIFY2(errors[0].startsWith("The connection to COM49 was lost."), qPrintable(errors[0]));
-        if (!reason.isEmpty())
-            QCOMPARE(errors[0].section('\n', 1), reason.arg(a.slave));
+        const QString hungUp = "The device %1 ended the connection (unplugged, or closed at its other end).";
+        const QString told = errors[0].section('\n', 1);
+        QVERIFY2(told == reason.arg(a.slave) || (hangUp && told == hungUp.arg(a.slave)), qPrintable(errors[0]));
         QVERIFY(!w->comPort().isOpen());
         QCOMPARE(w->COMPorts->model().itemIndex(), -1);
         QVERIFY(!w->link().busy() && !w->testingTimer().enabled());

@@ -1,8 +1,10 @@
-// The port availability test on Windows (the exclusive open of "\\.\COMn") and the device-change messages.
+// The port availability test on Windows (the exclusive open of "\\.\COMn"), the ports' names, and the
+// device-change messages.
 #include "check.h"
 
 #include "link/device_change_platform.h"
 #include "link/port_availability_platform.h"
+#include "link/port_map_platform.h"
 
 #include <windows.h>
 
@@ -17,6 +19,15 @@ WIN_TEST(port_availability)
     CHECK(!portAvailable(""));
     // A device that exists and may be opened this way: the test can say yes.
     CHECK(portAvailable("\\\\.\\NUL"));
+}
+
+// COMn is the system's own name, with no port map.
+WIN_TEST(port_names)
+{
+    using namespace vandrel::link::platform;
+    CHECK_EQ(standardComDevice(7), std::string("\\\\.\\COM7"));
+    CHECK_EQ(standardComDevice(50), std::string("\\\\.\\COM50"));
+    CHECK(!portMapInUse());
 }
 
 WIN_TEST(device_change_messages)

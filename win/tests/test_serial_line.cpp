@@ -99,6 +99,6 @@ WIN_TEST_WHEN_NAMED(serial_line_exchange)
         while (result != SerialLine::ReadResult::Failed && GetTickCount() - gone < 5000)
             result = line->read(rest);
         CHECK(result == SerialLine::ReadResult::Failed);
-        CHECK(!line->failureText().empty());
+        CHECK(!line->failure().systemText.empty());
     }
 }
