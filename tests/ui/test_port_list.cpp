@@ -1,10 +1,12 @@
 // The window's port list follows the hardware while it runs: pseudo-terminals
 // linked into and out of the port map appear and go, in order and with their
-// device as tooltip; the chosen port stays chosen; the chosen port going is
-// one lost-port message.
+// device as tooltip; a port locked by another program stays hidden; the
+// chosen port stays chosen; the chosen port going is one lost-port message
+// that says what happened to the device.
 
 #include "link/port_map.h"
 #include "support/data_folder.h"
+#include "support/foreign_lock.h"
 #include "support/pseudo_terminal.h"
 #include "ui/main_window.h"
 
@@ -53,6 +55,19 @@ class TestPortList : public QObject {
         const QRadioButton* b = w->COMPorts->button(int(listed().indexOf(number)));
         return b ? b->toolTip() : QString();
     }
+    void startWindow()
+    {
+        w.reset();
+        WindowServices services;
+        services.messages.error = [this](const QString& m) { errors.append(m); };
+        services.messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
+        // No modem answers here: the handshake must not end in its own
+        // message while a test looks at the list.
+        services.linkTimings.guardSilenceMs = services.linkTimings.handshakeTickMs = 60000;
+        w = std::make_unique<TfrmMain>(std::move(services));
+        w->FormCreate();
+        w->show();
+    }
     void click(const QString& number)
     {
         w->COMPorts->model().clickItem(int(listed().indexOf(number)));
@@ -69,15 +84,7 @@ private slots:
             mapTo(n, "/nonexistent/tty");
         errors.clear();
         infos.clear();
-        WindowServices services;
-        services.messages.error = [this](const QString& m) { errors.append(m); };
-        services.messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
-        // No modem answers here: the handshake must not end in its own
-        // message while a test looks at the list.
-        services.linkTimings.guardSilenceMs = services.linkTimings.handshakeTickMs = 60000;
-        w = std::make_unique<TfrmMain>(std::move(services));
-        w->FormCreate();
-        w->show();
+        startWindow();
         QVERIFY(listed().isEmpty());
     }
     void cleanup() { w.reset(); }
@@ -100,6 +107,28 @@ private slots:
         // (unless another program's new terminal takes its name at once).
         b.hangUp();
         QTRY_VERIFY_WITH_TIMEOUT(listed().isEmpty() || QFile::exists(b.slave), kShownWithinMs);
+        QVERIFY(errors.isEmpty() && infos.isEmpty());
+    }
+
+    // Another program (a serial terminal, 3 hours ago) holds a terminal
+    // through its lock file: the port is not listed at start nor when the
+    // list follows a change, and the lock file is left as it was.
+    void portLockedByAnotherProgramStaysHidden()
+    {
+        Pty held(O_NONBLOCK), unheld(O_NONBLOCK), later(O_NONBLOCK);
+        vandrel::test::RunningProcess other;
+        const QString lockPath = vandrel::test::lockPathOf(held.slave);
+        if (lockPath.isEmpty())
+            QSKIP("no lock folder is open to this user");
+        vandrel::test::ForeignLock lock(lockPath, vandrel::test::lockContent(vandrel::test::Form::Minicom, other.pid),
+                                        3 * 3600);
+        mapTo(49, held.slave);
+        mapTo(3, unheld.slave);
+        startWindow();
+        QCOMPARE(listed(), QStringList{"3"});
+        mapTo(12, later.slave);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"3", "12"}), kShownWithinMs);
+        QVERIFY(lock.untouched());
         QVERIFY(errors.isEmpty() && infos.isEmpty());
     }
 
