@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev libfontconfig-dev
+  qt6-base-dev libgl-dev libfontconfig-dev
   xvfb xauth fonts-dejavu-core
   # The version tests compile the Windows resource script and link it into
   # PE files with LLVM's resource compiler and PE linker.

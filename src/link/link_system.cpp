@@ -2,7 +2,6 @@
 
 #include "link/device_access_platform.h"
 #include "link/port_availability_platform.h"
-#include "link/serial_lock.h"
 
 #include <QElapsedTimer>
 
@@ -11,9 +10,8 @@ namespace vandrel::link {
 LinkSystem LinkSystem::platform()
 {
     LinkSystem system;
-    system.portAvailable = [](const QString& path) {
-        return platform::portAvailable(path.toStdString()) && serialLockFree(path);
-    };
+    // The platform's test includes the lock files of other programs.
+    system.portAvailable = [](const QString& path) { return platform::portAvailable(path.toStdString()); };
     system.devicePresent = [](const QString& path) {
         const platform::DeviceAccess access = platform::deviceAccess(path.toStdString());
         return !access.known || access.exists;

@@ -28,4 +28,22 @@ QString describePortOpenFailure(const PortOpenFailure& failure, const std::funct
     return pattern.arg(failure.device);
 }
 
+QString describePortLoss(const PortLoss& loss, const std::function<QString(const char* key)>& text)
+{
+    using Reason = PortLoss::Reason;
+    const char* key = "IDS_254";
+    switch (loss.reason) {
+    case Reason::DeviceRemoved: key = "IDS_250"; break;
+    case Reason::HungUp: key = "IDS_252"; break;
+    case Reason::Stalled: key = "IDS_253"; break;
+    case Reason::Other: break;
+    }
+    const QString pattern = text ? text(key) : QString();
+    if (pattern.isEmpty())
+        return loss.systemText;
+    if (loss.reason == Reason::Other)
+        return pattern.arg(loss.device, loss.systemText);
+    return pattern.arg(loss.device);
+}
+
 } // namespace vandrel::link

@@ -2,6 +2,7 @@
 
 #include "link/device_change_platform.h"
 #include "link/port_map.h"
+#include "link/port_map_platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,6 @@ namespace vandrel::link {
 
 namespace {
 
-#ifndef Q_OS_WIN
 // `path` when it is a folder, else the nearest folder above it: a folder
 // that does not exist yet is seen coming by the one that will hold it.
 QString nearestFolder(const QString& path)
@@ -26,7 +26,6 @@ QString nearestFolder(const QString& path)
     }
     return folder;
 }
-#endif
 
 } // namespace
 
@@ -78,9 +77,9 @@ void PortWatcher::settled()
 
 void PortWatcher::followMap()
 {
-#ifdef Q_OS_WIN
     // Windows tells of its devices by message; its port names are no files.
-#else
+    if (!platform::portMapInUse())
+        return;
     QSet<QString> wanted{nearestFolder(QStringLiteral("/dev"))};
     if (!dataFolder_.isEmpty())
         wanted.insert(nearestFolder(QDir(dataFolder_).filePath(QStringLiteral("ports"))));
@@ -102,7 +101,6 @@ void PortWatcher::followMap()
     for (const QString& folder : std::as_const(wanted))
         if (!watched.contains(folder))
             watcher_.addPath(folder);
-#endif
 }
 
 } // namespace vandrel::link

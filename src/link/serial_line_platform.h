@@ -8,12 +8,15 @@
 
 namespace vandrel::link::platform {
 
-// Why a line could not be opened, as far as the system tells.
+// Why a line could not be opened or failed while open, as far as the system
+// tells.
 struct SerialLineFailure {
     enum class Kind {
-        Missing, // no such device
+        Missing, // no such device, or it went away
         InUse,   // another program holds it (on Windows also "access denied": a COM port has no rights of its own)
         Refused, // this user may not open it
+        HungUp,  // the open line hung up: the far end closed, the adapter was pulled
+        Stalled, // the device took nothing to send for a second
         Other,
     };
     Kind kind = Kind::Other;
@@ -26,7 +29,7 @@ public:
     enum class ReadResult {
         Data,    // bytes were appended
         Nothing, // nothing came within the wait
-        Failed,  // the device failed (removed, hung up): failureText() says how
+        Failed,  // the device failed (removed, hung up): failure() says how
     };
 
     virtual ~SerialLine() = default;
@@ -38,6 +41,8 @@ public:
     // that the reader's next read begins after the purge.
     virtual void purgeOutput() = 0;
     virtual void purgeInput() = 0;
+    // Ends a read() waiting in another thread at once, taking nothing.
+    virtual void interruptRead() = 0;
 
     // Hands the bytes to the system now; returns within about a second even
     // on a device that takes nothing. False when the device failed.
@@ -48,12 +53,13 @@ public:
     // changes the speed.
     virtual ReadResult read(std::string& bytes) = 0;
 
-    // The system's words for the last failure of write() or read().
-    virtual std::string failureText() const = 0;
+    // How the last failed call of setBaud(), write() or read() failed.
+    virtual SerialLineFailure failure() const = 0;
 };
 
 // Opens devicePath ("\\.\COMn" on Windows, a device path elsewhere; UTF-8)
-// exclusively at `baud`. Null, with `failure` filled in, when that fails.
+// exclusively at `baud`: a device that another program opened exclusively is
+// in use (to root too). Null, with `failure` filled in, when that fails.
 std::unique_ptr<SerialLine> openSerialLine(const std::string& devicePath, int baud, SerialLineFailure& failure);
 
 } // namespace vandrel::link::platform

@@ -30,6 +30,18 @@ speed_t speedOf(int baud)
     }
 }
 
+// What an error of an open line means to its user.
+SerialLineFailure::Kind kindOf(int error)
+{
+    switch (error) {
+    case EIO: return SerialLineFailure::Kind::HungUp;
+    case ENODEV:
+    case ENXIO:
+    case ENOENT: return SerialLineFailure::Kind::Missing;
+    default: return SerialLineFailure::Kind::Other;
+    }
+}
+
 class PosixSerialLine final : public SerialLine {
 public:
     explicit PosixSerialLine(int fd) : fd_(fd)
@@ -39,6 +51,9 @@ public:
     }
     ~PosixSerialLine() override
     {
+        // A device whose terminal outlives our open (a pseudo-terminal's
+        // slave while its master is open) would stay exclusive.
+        ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         for (const int end : wake_)
             if (end >= 0)
@@ -84,6 +99,10 @@ public:
     void purgeInput() override
     {
         ::tcflush(fd_, TCIFLUSH);
+        interruptRead();
+    }
+    void interruptRead() override
+    {
         if (wake_[1] >= 0) {
             const char byte = 0;
             [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
@@ -107,7 +126,7 @@ public:
             // The device takes nothing now: wait for room, a second at most.
             pollfd p{fd_, POLLOUT, 0};
             if (waited >= 1000)
-                return fail(ETIMEDOUT);
+                return fail(ETIMEDOUT, SerialLineFailure::Kind::Stalled);
             ::poll(&p, 1, 100);
             waited += 100;
         }
@@ -143,25 +162,27 @@ public:
         return ReadResult::Failed;
     }
 
-    std::string failureText() const override
+    SerialLineFailure failure() const override
     {
         const std::lock_guard guard(lock_);
-        return failureText_;
+        return failure_;
     }
 
 private:
-    bool fail(int error)
+    // Written by either thread; kept under the lock.
+    bool fail(int error, SerialLineFailure::Kind kind)
     {
         const std::lock_guard guard(lock_);
-        failureText_ = std::strerror(error);
+        failure_ = {kind, std::strerror(error)};
         return false;
     }
+    bool fail(int error) { return fail(error, kindOf(error)); }
 
     int fd_;
     // Written by purgeInput to end a waiting read.
     int wake_[2] = {-1, -1};
     mutable std::mutex lock_;
-    std::string failureText_;
+    SerialLineFailure failure_;
 };
 
 } // namespace
@@ -178,13 +199,21 @@ std::unique_ptr<SerialLine> openSerialLine(const std::string& devicePath, int ba
                                                                             : SerialLineFailure::Kind::Other;
         return nullptr;
     }
-    // Exclusive, as on Windows: a second open of the device fails with EBUSY.
-    // A device that cannot be made exclusive is still used.
+    // Exclusive, as on Windows: a second open of the device fails with EBUSY,
+    // except to root, who is told by the device itself. A device that cannot
+    // be made exclusive is still used.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        ::close(fd);
+        failure.kind = SerialLineFailure::Kind::InUse;
+        failure.systemText = std::strerror(EBUSY);
+        return nullptr;
+    }
     ::ioctl(fd, TIOCEXCL);
     auto line = std::make_unique<PosixSerialLine>(fd);
     if (!line->configure(baud)) {
-        failure.kind = SerialLineFailure::Kind::Other;
-        failure.systemText = line->failureText();
+        // A line that opened and cannot be set up is no missing or held one.
+        failure = {SerialLineFailure::Kind::Other, line->failure().systemText};
         return nullptr;
     }
     return line;

@@ -27,6 +27,20 @@ std::string systemText(DWORD code)
     return narrow(text);
 }
 
+// What an error of an open port means to its user: a USB adapter pulled out
+// fails its calls with one of the first five.
+SerialLineFailure::Kind kindOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_BAD_COMMAND:
+    case ERROR_ACCESS_DENIED: return SerialLineFailure::Kind::Missing;
+    default: return SerialLineFailure::Kind::Other;
+    }
+}
+
 // One event for one overlapped call at a time.
 class Event {
 public:
@@ -107,8 +121,12 @@ public:
     {
         PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
         // Wine's PurgeComm leaves a waiting read alone; it is cancelled here.
+        interruptRead();
+    }
+    void interruptRead() override
+    {
         // Only the reader's read can be waiting: writes wait in the thread
-        // that purges.
+        // that asks.
         CancelIoEx(handle_, nullptr);
     }
 
@@ -126,7 +144,7 @@ public:
             // The write time-out ran out with nothing taken: a device that
             // no longer sends.
             if (written == 0)
-                return fail(ERROR_WRITE_FAULT);
+                return fail(ERROR_WRITE_FAULT, SerialLineFailure::Kind::Stalled);
             data += written;
             size -= written;
         }
@@ -163,30 +181,31 @@ public:
         return ReadResult::Failed;
     }
 
-    std::string failureText() const override
+    SerialLineFailure failure() const override
     {
         // Written by either thread; a copy under the lock.
         const std::lock_guard guard(lock_);
-        return failureText_;
+        return failure_;
     }
 
     Win32SerialLine(const Win32SerialLine&) = delete;
     Win32SerialLine& operator=(const Win32SerialLine&) = delete;
 
 private:
-    bool fail(DWORD code)
+    bool fail(DWORD code, SerialLineFailure::Kind kind)
     {
-        const std::string text = systemText(code);
+        SerialLineFailure failure{kind, systemText(code)};
         const std::lock_guard guard(lock_);
-        failureText_ = text;
+        failure_ = std::move(failure);
         return false;
     }
+    bool fail(DWORD code) { return fail(code, kindOf(code)); }
 
     HANDLE handle_;
     Event readEvent_;
     Event writeEvent_;
     mutable std::mutex lock_;
-    std::string failureText_;
+    SerialLineFailure failure_;
 };
 
 } // namespace
@@ -213,8 +232,8 @@ std::unique_ptr<SerialLine> openSerialLine(const std::string& devicePath, int ba
     }
     auto line = std::make_unique<Win32SerialLine>(handle);
     if (!line->configure(baud)) {
-        failure.kind = SerialLineFailure::Kind::Other;
-        failure.systemText = line->failureText();
+        // A line that opened and cannot be set up is no missing or held one.
+        failure = {SerialLineFailure::Kind::Other, line->failure().systemText};
         return nullptr;
     }
     return line;

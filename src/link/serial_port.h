@@ -69,8 +69,14 @@ public:
 
     // Bytes as they arrive, on the user-interface thread.
     std::function<void(const QByteArray&)> onData;
-    // The first failure of an open port (device gone, read error).
+    // The first failure of an open port, once: `reason` is one line for the
+    // user saying what happened to the device (removed, hung up, the
+    // system's error), in the words of `texts`.
     std::function<void(const QString& reason)> onError;
+    // The texts by key in the user's language, for onError's reasons; where
+    // it is not set, or has no text for a key, the reason is the system's
+    // own words.
+    std::function<QString(const char* key)> texts;
     // The unfinished line was discarded by flushInBuffer.
     std::function<void()> onInputFlushed;
 };

@@ -1,13 +1,24 @@
 #include "link/system_serial_port.h"
 
-#include "link/device_access_platform.h"
-
 #include <QDir>
 #include <QMetaObject>
 
 #include <chrono>
 
 namespace vandrel::link {
+
+namespace {
+
+// The device as the user knows it: "\\.\COM3" is COM3.
+QString shownDevice(const QString& device)
+{
+    QString shown = QDir::toNativeSeparators(device);
+    if (shown.startsWith(QLatin1String("\\\\.\\")))
+        shown.remove(0, 4);
+    return shown;
+}
+
+} // namespace
 
 SystemSerialPort::SystemSerialPort(std::function<QString(int)> devicePath) : devicePath_(std::move(devicePath))
 {
@@ -24,7 +35,7 @@ void SystemSerialPort::setBaud(int baud)
 {
     baud_ = baud;
     if (line_ && !line_->setBaud(baud))
-        postFailure(session_, QString::fromStdString(line_->failureText()));
+        postFailure(session_, line_->failure());
 }
 
 void SystemSerialPort::open()
@@ -35,10 +46,20 @@ void SystemSerialPort::open()
     if (device.isEmpty())
         throw PortOpenError(PortOpenFailure{
             PortOpenFailure::Reason::NoDevice, {}, {}, QStringLiteral("No device is known for this port number.")});
+    const std::string path = device.toStdString();
+    // The lock first: a port that another program has claimed is not opened
+    // at all.
+    std::unique_ptr<platform::SerialLock> lock;
+    if (!platform::takeSerialLock(path, lock))
+        throw PortOpenError(PortOpenFailure{PortOpenFailure::Reason::InUse,
+                                            shownDevice(device),
+                                            {},
+                                            QStringLiteral("Another program holds the port's lock file.")});
     platform::SerialLineFailure failure;
-    line_ = platform::openSerialLine(device.toStdString(), baud_, failure);
+    line_ = platform::openSerialLine(path, baud_, failure);
     if (!line_)
         throw PortOpenError(classifyOpenFailure(failure, device));
+    lock_ = std::move(lock);
     device_ = device;
     ++session_;
     failureReported_ = false;
@@ -50,15 +71,16 @@ void SystemSerialPort::close()
 {
     if (!line_)
         return;
-    // The reader's wait is short (a tenth of a second), so it sees the flag soon.
     {
         const std::lock_guard lock(gatherLock_);
         stopReading_ = true;
     }
     gatherWake_.notify_all();
+    line_->interruptRead();
     if (reader_.joinable())
         reader_.join();
     line_.reset();
+    lock_.reset();
 }
 
 void SystemSerialPort::flushOutBuffer()
@@ -82,7 +104,7 @@ void SystemSerialPort::putString(const QByteArray& bytes)
     if (!line_)
         throw PortNotOpenError();
     if (!line_->write(bytes.constData(), std::size_t(bytes.size())))
-        postFailure(session_, QString::fromStdString(line_->failureText()));
+        postFailure(session_, line_->failure());
 }
 
 void SystemSerialPort::setInputGathering(bool gather)
@@ -123,7 +145,7 @@ void SystemSerialPort::readLoop(platform::SerialLine* line, quint64 session)
         if (result == Result::Failed) {
             post();
             // One report per open; the link closes the port.
-            postFailure(session, QString::fromStdString(line->failureText()));
+            postFailure(session, line->failure());
             return;
         }
         if (result == Result::Data) {
@@ -154,32 +176,31 @@ void SystemSerialPort::deliver(quint64 session, quint64 epoch, const QByteArray&
         onData(bytes);
 }
 
-void SystemSerialPort::postFailure(quint64 session, const QString& reason)
+void SystemSerialPort::postFailure(quint64 session, const platform::SerialLineFailure& failure)
 {
     QMetaObject::invokeMethod(
-        &receiver_, [this, session, reason] { fail(session, reason); }, Qt::QueuedConnection);
+        &receiver_, [this, session, failure] { fail(session, failure); }, Qt::QueuedConnection);
 }
 
-void SystemSerialPort::fail(quint64 session, const QString& reason)
+void SystemSerialPort::fail(quint64 session, const platform::SerialLineFailure& failure)
 {
     if (session != session_ || !line_ || failureReported_)
         return;
     failureReported_ = true;
-    if (onError)
-        onError(reason);
-    else
+    if (!onError) {
         close();
+        return;
+    }
+    // Asked now, while the device is as the failure left it.
+    const PortLoss loss = classifyPortLoss(failure, device_, platform::deviceAccess(device_.toStdString()));
+    onError(describePortLoss(loss, texts));
 }
 
 PortOpenFailure classifyOpenFailure(const platform::SerialLineFailure& failure, const QString& device)
 {
     using Kind = platform::SerialLineFailure::Kind;
     PortOpenFailure result;
-    // "\\.\COM3" is COM3 to the user.
-    QString shown = QDir::toNativeSeparators(device);
-    if (shown.startsWith(QLatin1String("\\\\.\\")))
-        shown.remove(0, 4);
-    result.device = shown;
+    result.device = shownDevice(device);
     result.systemText = QString::fromStdString(failure.systemText);
     switch (failure.kind) {
     case Kind::Missing: result.reason = PortOpenFailure::Reason::DeviceMissing; break;
@@ -191,9 +212,33 @@ PortOpenFailure classifyOpenFailure(const platform::SerialLineFailure& failure, 
             result.group = QString::fromStdString(access.group);
         break;
     }
+    case Kind::HungUp:
+    case Kind::Stalled:
     case Kind::Other: result.reason = PortOpenFailure::Reason::Other; break;
     }
     return result;
+}
+
+PortLoss classifyPortLoss(const platform::SerialLineFailure& failure, const QString& device,
+                          const platform::DeviceAccess& access)
+{
+    using Kind = platform::SerialLineFailure::Kind;
+    PortLoss loss;
+    loss.device = shownDevice(device);
+    loss.systemText = QString::fromStdString(failure.systemText);
+    if (access.known && !access.exists) {
+        loss.reason = PortLoss::Reason::DeviceRemoved;
+        return loss;
+    }
+    switch (failure.kind) {
+    case Kind::Missing: loss.reason = PortLoss::Reason::DeviceRemoved; break;
+    case Kind::HungUp: loss.reason = PortLoss::Reason::HungUp; break;
+    case Kind::Stalled: loss.reason = PortLoss::Reason::Stalled; break;
+    case Kind::InUse:
+    case Kind::Refused:
+    case Kind::Other: loss.reason = PortLoss::Reason::Other; break;
+    }
+    return loss;
 }
 
 } // namespace vandrel::link

@@ -1,8 +1,10 @@
 #pragma once
-// The serial port over the system's own serial line (Win32 on Windows): a reader thread hands the bytes to the
-// user-interface thread.
+// The serial port over the system's own serial line (POSIX or Win32): a reader thread hands the bytes to the
+// user-interface thread. On Linux the port is claimed with a UUCP lock file too, as serial programs there do.
 
+#include "link/device_access_platform.h"
 #include "link/serial_line_platform.h"
+#include "link/serial_lock_platform.h"
 #include "link/serial_port.h"
 
 #include <QObject>
@@ -42,14 +44,15 @@ private:
     void readLoop(platform::SerialLine* line, quint64 session);
     // On the user-interface thread, for what the reader found.
     void deliver(quint64 session, quint64 epoch, const QByteArray& bytes);
-    void fail(quint64 session, const QString& reason);
+    void fail(quint64 session, const platform::SerialLineFailure& failure);
     // Hands a failure to the user-interface thread's next pass, so that the
     // error handler never runs inside a call of the link.
-    void postFailure(quint64 session, const QString& reason);
+    void postFailure(quint64 session, const platform::SerialLineFailure& failure);
 
     std::function<QString(int)> devicePath_;
     QString device_;
     std::unique_ptr<platform::SerialLine> line_;
+    std::unique_ptr<platform::SerialLock> lock_;
     std::thread reader_;
     std::atomic<bool> stopReading_{false};
     // While gathering, the reader waits out kGatherMs after the first byte
@@ -73,5 +76,11 @@ private:
 
 // The user's reason for a failed open of `device`, from what the system said.
 PortOpenFailure classifyOpenFailure(const platform::SerialLineFailure& failure, const QString& device);
+
+// What happened to the open port on `device`, from its failure and what the
+// system says of the device right after it: a device that is gone was
+// removed, whatever the call that met it saw.
+PortLoss classifyPortLoss(const platform::SerialLineFailure& failure, const QString& device,
+                          const platform::DeviceAccess& access);
 
 } // namespace vandrel::link

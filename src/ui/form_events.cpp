@@ -99,6 +99,7 @@ void TfrmMain::wireEvents()
         reporter_.guard("ApdDataPacket1", [&] { ApdDataPacket1StringPacket(Data, cut); });
     };
     ComPort.onError = [this](const QString& reason) { reporter_.guard("ComPort", [&] { ComPortError(reason); }); };
+    ComPort.texts = [this](const char* key) { return text(key); };
     connect(&ComPortWatcher, &link::PortWatcher::portsChanged, this,
             guard("ComPortWatcher", &TfrmMain::ComPortWatcherPortsChanged));
     connect(&terminationWatcher_, &files::TerminationWatcher::requested, this, [this] { close(); });

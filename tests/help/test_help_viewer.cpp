@@ -149,6 +149,8 @@ private slots:
         QStringList keys = {"IDS_3", "IDS_4", "IDS_7", "IDS_8", "IDS_86", "IDS_97"};
         for (int n = 201; n <= 215; ++n)
             keys.append(QStringLiteral("IDS_%1").arg(n));
+        for (int n = 250; n <= 254; ++n)
+            keys.append(QStringLiteral("IDS_%1").arg(n));
         keys += {"IDS_258", "IDS_260", "IDS_261"};
         for (const QString& key : keys) {
             const i18n::TranslationRow* row = table.findRow(i18n::Section::Strings, key, Qt::CaseSensitive);

@@ -48,11 +48,11 @@ private slots:
             "stCaptions_Unicode",   "stHints_Unicode",        "stDisplayLabels_Unicode", "stFonts_Unicode",
             "stMultiLines_Unicode", "stDlgsCaptions_Unicode", "stStrings_Unicode",       "stOtherStrings_Unicode",
             "stLocales_Unicode",    "stCollections_Unicode",  "stCharSets_Unicode"};
-        // The strings section holds the 15 original messages and the 68 that
+        // The strings section holds the 15 original messages and the 71 that
         // this program added (IDS_201 to IDS_220, IDS_230 to IDS_236,
-        // IDS_240 to IDS_246, IDS_250 to IDS_251, IDS_255 to IDS_261,
-        // IDS_280 to IDS_298 and IDS_300 to IDS_305).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 83, 1, 0, 0, 0};
+        // IDS_240 to IDS_246, IDS_250 to IDS_261, IDS_280 to IDS_298 and
+        // IDS_300 to IDS_305).
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 86, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -102,8 +102,8 @@ private slots:
                               "IDS_210", "IDS_211", "IDS_212", "IDS_213", "IDS_214", "IDS_215", "IDS_216", "IDS_217",
                               "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233", "IDS_234",
                               "IDS_235", "IDS_236", "IDS_240", "IDS_241", "IDS_242", "IDS_243", "IDS_244", "IDS_245",
-                              "IDS_246", "IDS_250", "IDS_251", "IDS_255", "IDS_256", "IDS_257", "IDS_258", "IDS_259",
-                              "IDS_260", "IDS_261", "IDS_280", "IDS_281", "IDS_282", "IDS_283", "IDS_284", "IDS_285",
+                              "IDS_246", "IDS_250", "IDS_251", "IDS_252", "IDS_253", "IDS_254", "IDS_255", "IDS_256",
+                              "IDS_257", "IDS_258", "IDS_259", "IDS_260", "IDS_261", "IDS_280", "IDS_281", "IDS_282", "IDS_283", "IDS_284", "IDS_285",
                               "IDS_286", "IDS_287", "IDS_288", "IDS_289", "IDS_290", "IDS_291", "IDS_292", "IDS_293",
                               "IDS_294", "IDS_295", "IDS_296", "IDS_297", "IDS_298", "IDS_300", "IDS_301", "IDS_302",
                               "IDS_303", "IDS_304", "IDS_305"}));

@@ -1,21 +1,15 @@
 // The real serial layer on pseudo-terminals: port discovery through the port
-// map (a held port is not offered) and a port that vanishes mid-run.
+// map (a held port is not offered).
 
 #include "link/link_system.h"
 #include "link/port_discovery.h"
 #include "link/port_map.h"
-#include "link/qt_serial_port.h"
-#include "link/serial_lock.h"
 #include "support/pseudo_terminal.h"
-#include "input_gathering_check.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <cstring>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -113,97 +107,11 @@ private slots:
         ::close(held);
     }
 
-    // A serial terminal (or another copy of a Qt program) holds COM3 through
-    // its lock file: it is not listed, and the open fails alike.
-    void portHeldThroughALockFileIsNotListed()
-    {
-        Pty three, seven;
-        QTemporaryDir data;
-        mapPorts(data.path(), {{3, three.slave}, {7, seven.slave}});
-        const QString device = link::devicePathForCom(3, data.path() + "/");
-        const QString lockPath = link::serialLockFilePath(device);
-        QVERIFY(!lockPath.isEmpty());
-        QVERIFY2(lockPath.endsWith("/LCK.." + QString(device).mid(5).replace('/', '_')) ||
-                     lockPath.endsWith("/LCK.." + QString(device).replace('/', '_')),
-                 qPrintable(lockPath));
-        QLockFile held(lockPath);
-        QVERIFY(held.tryLock(0));
-
-        const auto available = [&] {
-            return link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available;
-        };
-        QCOMPARE(available(), QStringList{"7"});
-        link::QtSerialPort port([&](int) { return device; });
-        port.setComNumber(3);
-        QVERIFY_THROWS_EXCEPTION(link::PortOpenError, port.open());
-
-        // The lock of a program that has ended holds nothing.
-        held.unlock();
-        QCOMPARE(available(), QStringList({"3", "7"}));
-    }
-
-    // The port raises DTR and RTS where the device has them; a device
-    // without modem lines (a pseudo-terminal) still opens and works.
-    void openOnADeviceWithoutModemLines()
-    {
-        Pty pty;
-        link::QtSerialPort port([&](int) { return pty.slave; });
-        int errors = 0;
-        port.onError = [&](const QString&) { ++errors; };
-        QByteArray received;
-        port.onData = [&](const QByteArray& b) { received += b; };
-        port.setComNumber(1);
-        port.open();
-        QVERIFY(port.isOpen());
-        QCOMPARE(::write(pty.master, "OK\r", 3), 3);
-        QTRY_COMPARE(received, QByteArray("OK\r"));
-        QCOMPARE(errors, 0);
-    }
-
-    void gathersInputWhileAsked()
-    {
-        Pty pty;
-        link::QtSerialPort port([&](int) { return pty.slave; });
-        int errors = 0;
-        port.onError = [&](const QString&) { ++errors; };
-        port.setComNumber(1);
-        port.open();
-        test::checkInputGathering(port, [&](const char* bytes) {
-            QCOMPARE(::write(pty.master, bytes, strlen(bytes)), ssize_t(strlen(bytes)));
-        });
-        QCOMPARE(errors, 0);
-    }
-
     void noFreePortLeavesTheGroupEmpty()
     {
         QTemporaryDir data;
         mapPorts(data.path(), {});
         QVERIFY(link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available.isEmpty());
-    }
-
-    void vanishedPortIsReportedOnceWithoutASpin()
-    {
-        auto pty = std::make_unique<Pty>();
-        const QString device = pty->slave;
-        link::QtSerialPort port([&](int) { return device; });
-        int errors = 0;
-        port.onError = [&](const QString&) {
-            ++errors;
-            port.close();
-        };
-        QByteArray received;
-        port.onData = [&](const QByteArray& b) { received += b; };
-        port.setComNumber(1);
-        port.open();
-        QVERIFY(port.isOpen());
-        QCOMPARE(::write(pty->master, "OK\r", 3), 3);
-        QTRY_COMPARE(received, QByteArray("OK\r"));
-
-        pty.reset(); // the far end goes away
-        QTRY_VERIFY(!port.isOpen());
-        // Give a spinning error stream time to show itself.
-        QTest::qWait(300);
-        QCOMPARE(errors, 1);
     }
 };
 

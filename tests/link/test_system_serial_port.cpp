@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -123,6 +126,25 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(f->errors.size(), 1);
         QVERIFY(!f->errors.first().isEmpty());
+    }
+
+    // The line itself tells a hang-up (the far end closed) from other
+    // failures, whatever error the program met last elsewhere.
+    void lineTellsAHangUp()
+    {
+        Pty pty;
+        link::platform::SerialLineFailure failure;
+        const auto line = link::platform::openSerialLine(pty.slave.toStdString(), 19200, failure);
+        QVERIFY(line);
+        pty.hangUp();
+        errno = ENOSPC;
+        std::string bytes;
+        link::platform::SerialLine::ReadResult result = link::platform::SerialLine::ReadResult::Nothing;
+        for (int i = 0; i < 20 && result != link::platform::SerialLine::ReadResult::Failed; ++i)
+            result = line->read(bytes);
+        QVERIFY(result == link::platform::SerialLine::ReadResult::Failed);
+        QCOMPARE(line->failure().kind, link::platform::SerialLineFailure::Kind::HungUp);
+        QCOMPARE(line->failure().systemText, std::string(std::strerror(EIO)));
     }
 
     void openFailuresSayWhy()

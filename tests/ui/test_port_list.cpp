@@ -1,10 +1,12 @@
 // The window's port list follows the hardware while it runs: pseudo-terminals
 // linked into and out of the port map appear and go, in order and with their
-// device as tooltip; the chosen port stays chosen; the chosen port going is
-// one lost-port message.
+// device as tooltip; a port locked by another program stays hidden; the
+// chosen port stays chosen; the chosen port going is one lost-port message
+// that says what happened to the device.
 
 #include "link/port_map.h"
 #include "support/data_folder.h"
+#include "support/foreign_lock.h"
 #include "support/pseudo_terminal.h"
 #include "ui/main_window.h"
 
@@ -53,6 +55,19 @@ class TestPortList : public QObject {
         const QRadioButton* b = w->COMPorts->button(int(listed().indexOf(number)));
         return b ? b->toolTip() : QString();
     }
+    void startWindow()
+    {
+        w.reset();
+        WindowServices services;
+        services.messages.error = [this](const QString& m) { errors.append(m); };
+        services.messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
+        // No modem answers here: the handshake must not end in its own
+        // message while a test looks at the list.
+        services.linkTimings.longestGuardMs = services.linkTimings.handshakeTickMs = 60000;
+        w = std::make_unique<TfrmMain>(std::move(services));
+        w->FormCreate();
+        w->show();
+    }
     void click(const QString& number)
     {
         w->COMPorts->model().clickItem(int(listed().indexOf(number)));
@@ -69,15 +84,7 @@ private slots:
             mapTo(n, "/nonexistent/tty");
         errors.clear();
         infos.clear();
-        WindowServices services;
-        services.messages.error = [this](const QString& m) { errors.append(m); };
-        services.messages.informationAt = [this](const QString& m, QPoint) { infos.append(m); };
-        // No modem answers here: the handshake must not end in its own
-        // message while a test looks at the list.
-        services.linkTimings.longestGuardMs = services.linkTimings.handshakeTickMs = 60000;
-        w = std::make_unique<TfrmMain>(std::move(services));
-        w->FormCreate();
-        w->show();
+        startWindow();
         QVERIFY(listed().isEmpty());
     }
     void cleanup() { w.reset(); }
@@ -103,6 +110,28 @@ private slots:
         QVERIFY(errors.isEmpty() && infos.isEmpty());
     }
 
+    // Another program (a serial terminal, 3 hours ago) holds a terminal
+    // through its lock file: the port is not listed at start nor when the
+    // list follows a change, and the lock file is left as it was.
+    void portLockedByAnotherProgramStaysHidden()
+    {
+        Pty held(O_NONBLOCK), unheld(O_NONBLOCK), later(O_NONBLOCK);
+        vandrel::test::RunningProcess other;
+        const QString lockPath = vandrel::test::lockPathOf(held.slave);
+        if (lockPath.isEmpty())
+            QSKIP("no lock folder is open to this user");
+        vandrel::test::ForeignLock lock(lockPath, vandrel::test::lockContent(vandrel::test::Form::Minicom, other.pid),
+                                        3 * 3600);
+        mapTo(49, held.slave);
+        mapTo(3, unheld.slave);
+        startWindow();
+        QCOMPARE(listed(), QStringList{"3"});
+        mapTo(12, later.slave);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"3", "12"}), kShownWithinMs);
+        QVERIFY(lock.untouched());
+        QVERIFY(errors.isEmpty() && infos.isEmpty());
+    }
+
     void chosenPortStaysChosenWhenAnotherComes()
     {
         Pty a(O_NONBLOCK), b(O_NONBLOCK);
@@ -123,9 +152,12 @@ private slots:
         QTest::addColumn<bool>("hangUp");
         QTest::addColumn<bool>("unlink");
         QTest::addColumn<QString>("reason");
-        // Unplugged: the port fails and the device goes from the map's target.
-        QTest::newRow("terminal closed") << true << false << QString();
-        QTest::newRow("terminal closed, link removed") << true << true << QString();
+        // Unplugged: the port fails and the device goes from the map's target
+        // (or, when another program's new terminal took its name at once,
+        // the port says that its device hung up).
+        const QString removed = "The device %1 is no longer there.";
+        QTest::newRow("terminal closed") << true << false << removed;
+        QTest::newRow("terminal closed, link removed") << true << true << removed;
         // The device stays, but the map no longer leads COM49 to it.
         QTest::newRow("link removed") << false << true << "In the port map, COM49 no longer points to the device %1.";
     }
@@ -150,8 +182,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(gone(), kShownWithinMs);
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kShownWithinMs);
         QVERIFY2(errors[0].startsWith("The connection to COM49 was lost."), qPrintable(errors[0]));
-        if (!reason.isEmpty())
-            QCOMPARE(errors[0].section('\n', 1), reason.arg(a.slave));
+        const QString hungUp = "The device %1 ended the connection (unplugged, or closed at its other end).";
+        const QString told = errors[0].section('\n', 1);
+        QVERIFY2(told == reason.arg(a.slave) || (hangUp && told == hungUp.arg(a.slave)), qPrintable(errors[0]));
         QVERIFY(!w->comPort().isOpen());
         QCOMPARE(w->COMPorts->model().itemIndex(), -1);
         QVERIFY(!w->engine().busy() && !w->testingTimer().enabled());

@@ -1,7 +1,9 @@
-// The port availability test on Windows (the exclusive open of "\\.\COMn") and the device-change messages.
+// The port availability test on Windows (the exclusive open of "\\.\COMn"), the ports' names, and the
+// device-change messages.
 
 #include "link/device_change_platform.h"
 #include "link/port_availability_platform.h"
+#include "link/port_map_platform.h"
 
 #include <QTest>
 
@@ -22,6 +24,15 @@ private slots:
         QVERIFY(!portAvailable(""));
         // A device that exists and may be opened this way: the test can say yes.
         QVERIFY(portAvailable("\\\\.\\NUL"));
+    }
+
+    // COMn is the system's own name, with no port map.
+    void portNames()
+    {
+        using namespace vandrel::link::platform;
+        QCOMPARE(standardComDevice(7), std::string("\\\\.\\COM7"));
+        QCOMPARE(standardComDevice(50), std::string("\\\\.\\COM50"));
+        QVERIFY(!portMapInUse());
     }
 
     void deviceChangeMessages()

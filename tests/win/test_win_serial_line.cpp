@@ -102,7 +102,7 @@ private slots:
         while (result != SerialLine::ReadResult::Failed && GetTickCount() - gone < 5000)
             result = line->read(rest);
         QVERIFY(result == SerialLine::ReadResult::Failed);
-        QVERIFY(!line->failureText().empty());
+        QVERIFY(!line->failure().systemText.empty());
     }
 };
 
