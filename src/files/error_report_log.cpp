@@ -9,7 +9,7 @@ namespace vandrel::files {
 namespace {
 // Each report starts with this line, which is how the oldest ones are found
 // and dropped when the file would grow past its cap.
-const QByteArray kSeparator = "==== Vandrel error report ====\r\n";
+constexpr QByteArrayView kSeparator("==== Vandrel error report ====\r\n");
 } // namespace
 
 QString maskKeys(const QString& text)
@@ -51,7 +51,7 @@ bool ErrorReportLog::isNew(const ErrorReport& report)
 
 bool ErrorReportLog::append(const ErrorReport& report)
 {
-    QByteArray entry = kSeparator + report.text().toUtf8();
+    QByteArray entry = kSeparator.toByteArray() + report.text().toUtf8();
     if (entry.size() > cap_)
         entry.truncate(cap_);
 

@@ -213,8 +213,8 @@ void appendUtf16(QByteArray& out, char16_t unit, bool bigEndian)
     out += bigEndian ? low : high;
 }
 
-const QByteArray kUtf16LittleEndianMark("\xFF\xFE", 2);
-const QByteArray kUtf16BigEndianMark("\xFE\xFF", 2);
+constexpr QByteArrayView kUtf16LittleEndianMark("\xFF\xFE", 2);
+constexpr QByteArrayView kUtf16BigEndianMark("\xFE\xFF", 2);
 
 } // namespace
 
@@ -320,7 +320,7 @@ QByteArray profileFileContent(const ProfileFileText& file)
     if (file.encoding == ProfileEncoding::Utf8)
         return file.text + file.tail;
     const bool bigEndian = file.encoding == ProfileEncoding::Utf16BigEndian;
-    QByteArray content = bigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark;
+    QByteArray content = (bigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark).toByteArray();
     content.reserve(2 + file.text.size() * 2 + file.tail.size());
     for (qsizetype pos = 0; pos < file.text.size();) {
         const char32_t code = nextCode(file.text, pos);

@@ -30,7 +30,8 @@ FileResult readRegularFile(const QString& path, qint64 limit)
     const platform::FileAccess access = platform::readRegularFile(
         toNativePath(path), std::size_t(qMax<qint64>(limit, 0)), [&](std::size_t n) {
             content.resize(qsizetype(n));
-            return content.data();
+            // The buffer is this function's own, not a temporary.
+            return content.data(); // clazy:exclude=returning-data-from-temporary
         });
     FileResult result = fromPlatform(access);
     if (result.ok())

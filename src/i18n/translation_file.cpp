@@ -14,9 +14,9 @@ namespace vandrel::i18n {
 
 namespace {
 
-const QString kSetMarker = QStringLiteral("#set ");
-const QString kEndMarker = QStringLiteral("#end");
-const QString kLanguagesKey = QStringLiteral("#languages");
+constexpr QLatin1StringView kSetMarker("#set ");
+constexpr QLatin1StringView kEndMarker("#end");
+constexpr QLatin1StringView kLanguagesKey("#languages");
 constexpr qsizetype kMaxWindowClassLength = 255;
 
 // The line "#languages<U+0001>English<U+0001>...": the names of a set's
@@ -47,8 +47,9 @@ qsizetype firstLineNotUtf8(const QByteArray& content)
         if (end < 0)
             end = content.size();
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        // The decoding is done when its result is taken.
-        const QString decoded = decoder.decode(QByteArrayView(content).sliced(start, end - start));
+        // The decoding is done when its result is taken; only its errors count.
+        const QString decoded = // clazy:exclude=unused-non-trivial-variable
+            decoder.decode(QByteArrayView(content).sliced(start, end - start));
         if (decoder.hasError())
             return index;
         start = end + 1;

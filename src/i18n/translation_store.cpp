@@ -11,38 +11,64 @@ namespace {
 
 // Components whose texts are not the table's business: the trace keeps the
 // lines as written, and each language item always shows its own language.
-const QStringList kDoNotTranslate = {
-    QStringLiteral("TraceMemo"),         QStringLiteral("ApdDataPacket1"), QStringLiteral("TBXLang1"),
-    QStringLiteral("TBXLang15"),         QStringLiteral("TBXLang13"),      QStringLiteral("TBXLang9"),
-    QStringLiteral("TBXLang4"),          QStringLiteral("TBXLang5"),       QStringLiteral("TBXLang3"),
-    QStringLiteral("TBXLang7"),          QStringLiteral("TBXLang6"),       QStringLiteral("TBXLang2"),
-    QStringLiteral("TBXLang16"),         QStringLiteral("TBXLang14"),      QStringLiteral("TBXLang12"),
-    QStringLiteral("TBXLang11"),         QStringLiteral("TBXLang10"),      QStringLiteral("TBXLang8"),
-    QStringLiteral("TBXLang17"),         QStringLiteral("ComPort"),        QStringLiteral("IconFontsImageCollection1"),
-    QStringLiteral("VirtualImageList1"),
-};
+const QStringList& doNotTranslate()
+{
+    static const QStringList names = {
+        QStringLiteral("TraceMemo"),
+        QStringLiteral("ApdDataPacket1"),
+        QStringLiteral("TBXLang1"),
+        QStringLiteral("TBXLang15"),
+        QStringLiteral("TBXLang13"),
+        QStringLiteral("TBXLang9"),
+        QStringLiteral("TBXLang4"),
+        QStringLiteral("TBXLang5"),
+        QStringLiteral("TBXLang3"),
+        QStringLiteral("TBXLang7"),
+        QStringLiteral("TBXLang6"),
+        QStringLiteral("TBXLang2"),
+        QStringLiteral("TBXLang16"),
+        QStringLiteral("TBXLang14"),
+        QStringLiteral("TBXLang12"),
+        QStringLiteral("TBXLang11"),
+        QStringLiteral("TBXLang10"),
+        QStringLiteral("TBXLang8"),
+        QStringLiteral("TBXLang17"),
+        QStringLiteral("ComPort"),
+        QStringLiteral("IconFontsImageCollection1"),
+        QStringLiteral("VirtualImageList1"),
+    };
+    return names;
+}
 
 // Single properties kept out of translation, as component.property.
-const QStringList kSmartExcludeProps = {QStringLiteral("TfrmMain.Font"), QStringLiteral("TraceCheckbox.Caption")};
+const QStringList& smartExcludeProps()
+{
+    static const QStringList properties = {QStringLiteral("TfrmMain.Font"), QStringLiteral("TraceCheckbox.Caption")};
+    return properties;
+}
 
 // Rows of these properties are dropped whenever a table is loaded.
-const QStringList kExcludedProperties = {
-    QStringLiteral("Category"),        QStringLiteral("SecondaryShortCuts"),
-    QStringLiteral("HelpKeyword"),     QStringLiteral("InitialDir"),
-    QStringLiteral("ActivePage"),      QStringLiteral("ImeName"),
-    QStringLiteral("DefaultExt"),      QStringLiteral("FileName"),
-    QStringLiteral("FieldName"),       QStringLiteral("PickList"),
-    QStringLiteral("DisplayFormat"),   QStringLiteral("EditMask"),
-    QStringLiteral("KeyList"),         QStringLiteral("LookupDisplayFields"),
-    QStringLiteral("DropDownSpecRow"), QStringLiteral("TableName"),
-    QStringLiteral("DatabaseName"),    QStringLiteral("IndexName"),
-    QStringLiteral("MasterFields"),    QStringLiteral("SQL"),
-    QStringLiteral("DeleteSQL"),       QStringLiteral("UpdateSQL"),
-    QStringLiteral("ModifySQL"),       QStringLiteral("KeyFields"),
-    QStringLiteral("LookupKeyFields"), QStringLiteral("LookupResultField"),
-    QStringLiteral("DataField"),       QStringLiteral("KeyField"),
-    QStringLiteral("ListField"),       QStringLiteral("CharSet"),
-};
+const QStringList& excludedProperties()
+{
+    static const QStringList properties = {
+        QStringLiteral("Category"),        QStringLiteral("SecondaryShortCuts"),
+        QStringLiteral("HelpKeyword"),     QStringLiteral("InitialDir"),
+        QStringLiteral("ActivePage"),      QStringLiteral("ImeName"),
+        QStringLiteral("DefaultExt"),      QStringLiteral("FileName"),
+        QStringLiteral("FieldName"),       QStringLiteral("PickList"),
+        QStringLiteral("DisplayFormat"),   QStringLiteral("EditMask"),
+        QStringLiteral("KeyList"),         QStringLiteral("LookupDisplayFields"),
+        QStringLiteral("DropDownSpecRow"), QStringLiteral("TableName"),
+        QStringLiteral("DatabaseName"),    QStringLiteral("IndexName"),
+        QStringLiteral("MasterFields"),    QStringLiteral("SQL"),
+        QStringLiteral("DeleteSQL"),       QStringLiteral("UpdateSQL"),
+        QStringLiteral("ModifySQL"),       QStringLiteral("KeyFields"),
+        QStringLiteral("LookupKeyFields"), QStringLiteral("LookupResultField"),
+        QStringLiteral("DataField"),       QStringLiteral("KeyField"),
+        QStringLiteral("ListField"),       QStringLiteral("CharSet"),
+    };
+    return properties;
+}
 
 // A row key "Component.Property" split at its first dot; property is empty
 // for a key without one.
@@ -63,8 +89,8 @@ PropertyKey splitKey(const QString& key)
 // the window has no such component, or it is kept out of translation.
 TranslatableComponent* target(ComponentRegistry& window, const QString& component, const QString& property)
 {
-    if (kDoNotTranslate.contains(component, Qt::CaseInsensitive) ||
-        kSmartExcludeProps.contains(component + u'.' + property, Qt::CaseInsensitive))
+    if (doNotTranslate().contains(component, Qt::CaseInsensitive) ||
+        smartExcludeProps().contains(component + u'.' + property, Qt::CaseInsensitive))
         return nullptr;
     if (component.compare(QLatin1String(kMainWindowClass), Qt::CaseInsensitive) == 0)
         return window.window();
@@ -90,7 +116,7 @@ void forEachPropertyRow(const QList<TranslationRow>& rows, int language, Compone
 bool isExcludedProperty(const QString& key)
 {
     const qsizetype dot = key.lastIndexOf(u'.');
-    return dot >= 0 && kExcludedProperties.contains(key.mid(dot + 1), Qt::CaseInsensitive);
+    return dot >= 0 && excludedProperties().contains(key.mid(dot + 1), Qt::CaseInsensitive);
 }
 
 void dropExcludedProperties(TranslationTable& table)

@@ -8,13 +8,13 @@ namespace vandrel::link {
 
 namespace {
 
-const QString kEscape = QStringLiteral("+++");
-const QString kOK = QStringLiteral("OK");
-const QString kError = QStringLiteral("ERROR");
+constexpr QLatin1StringView kEscape("+++");
+constexpr QLatin1StringView kOK("OK");
+constexpr QLatin1StringView kError("ERROR");
 // The commands whose "OK" ends command mode: leaving it, and the software
 // reset, after which the modem starts up in transparent mode.
-const QString kLeave = QStringLiteral("ATCN\r");
-const QString kReset = QStringLiteral("ATFR\r");
+constexpr QLatin1StringView kLeave("ATCN\r");
+constexpr QLatin1StringView kReset("ATFR\r");
 
 // How long `bytes` bytes take on the wire at `baud`: 10 bits each (start,
 // 8 data, stop), rounded up to whole milliseconds.

@@ -14,11 +14,11 @@ namespace vandrel::link {
 
 namespace {
 
-const QString kEscape = QStringLiteral("+++");
-const QString kLeave = QStringLiteral("ATCN\r");
-const QString kStore = QStringLiteral("ATWR\r");
-const QString kReset = QStringLiteral("ATFR\r");
-const QString kFactory = QStringLiteral("ATRE\r");
+constexpr QLatin1StringView kEscape("+++");
+constexpr QLatin1StringView kLeave("ATCN\r");
+constexpr QLatin1StringView kStore("ATWR\r");
+constexpr QLatin1StringView kReset("ATFR\r");
+constexpr QLatin1StringView kFactory("ATRE\r");
 
 // Replies are compared without their trailing CR, spaces and other controls.
 QString withoutTrailingControls(const QString& line)
@@ -79,7 +79,7 @@ void ModemEngine::report()
         onActivity(now);
 }
 
-void ModemEngine::endWith(Outcome outcome)
+void ModemEngine::endWith(const Outcome& outcome)
 {
     op_.reset();
     steps_.clear();
@@ -647,6 +647,8 @@ bool ModemEngine::setUp(int comNumber, Decision decide)
     // Whatever is behind the port now has just been plugged in: nothing is
     // known of it, and it has been powered only since then.
     exchange_.deviceAppeared(comNumber);
+    mustReset_.remove(comNumber);
+    mustFind_.remove(comNumber);
     searchGuardMs_.reset();
     decide_ = std::move(decide);
     written_ = {};

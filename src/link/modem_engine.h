@@ -145,7 +145,7 @@ private:
     std::optional<QStringList> writeCommands(const ModemValues& changes, QString& key);
     void decided();
     QList<Step> queries(bool readBack) const;
-    void endWith(Outcome outcome);
+        void endWith(const Outcome& outcome);
     void endWith(Outcome first, Outcome second);
     Failed failure(Failed::Reason reason, const QString& command = {}) const;
     bool openAt(BaudCode rate, int comNumber, bool reopen);

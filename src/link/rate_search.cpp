@@ -1,11 +1,13 @@
 #include "link/rate_search.h"
 
+#include <array>
+
 namespace vandrel::link {
 
 namespace {
 
-const QList<BaudCode> kOrder = {BaudCode::Baud19200, BaudCode::Baud9600, BaudCode::Baud115200, BaudCode::Baud57600,
-                                BaudCode::Baud38400, BaudCode::Baud4800, BaudCode::Baud2400,   BaudCode::Baud1200};
+constexpr std::array kOrder = {BaudCode::Baud19200, BaudCode::Baud9600, BaudCode::Baud115200, BaudCode::Baud57600,
+                               BaudCode::Baud38400, BaudCode::Baud4800, BaudCode::Baud2400,   BaudCode::Baud1200};
 
 // "+++" and "OK" with its CR on the wire: at the slow rates they take a
 // noticeable part of an attempt.
@@ -17,7 +19,7 @@ int escapeWireMs(BaudCode rate)
 } // namespace
 
 RateSearch::RateSearch(BaudCode first, std::optional<int> knownGuardMs, const LinkTimings& timings, bool freshDevice)
-    : untried_(kOrder), knownGuardMs_(knownGuardMs), freshDevice_(freshDevice), t_(timings)
+    : untried_(kOrder.begin(), kOrder.end()), knownGuardMs_(knownGuardMs), freshDevice_(freshDevice), t_(timings)
 {
     const BaudCode start = first == BaudCode::Baud9600 ? BaudCode::Baud9600 : BaudCode::Baud19200;
     untried_.removeOne(start);

@@ -22,7 +22,7 @@ namespace vandrel::ui {
 
 namespace {
 
-const QString BundledFontPath = QStringLiteral(":/vandrel/ui/materialdesignicons-webfont.ttf");
+constexpr QLatin1StringView BundledFontPath(":/vandrel/ui/materialdesignicons-webfont.ttf");
 
 // Pixel size the fonts are opened at; every drawing sets its own.
 constexpr qreal LookupPixelSize = 24;

@@ -254,7 +254,9 @@ void Toolbar::carryOut(QToolButton* button)
 {
     if (QMenu* menu = menuOf(button)) {
         bool chosen = false;
-        const QMetaObject::Connection choice = connect(menu, &QMenu::triggered, this, [&chosen] { chosen = true; });
+        // Disconnected below, before `chosen` goes out of scope.
+        const QMetaObject::Connection choice = connect(menu, &QMenu::triggered, this,
+                                                       [&chosen] { chosen = true; }); // clazy:exclude=lambda-in-connect
         button->showMenu();
         disconnect(choice);
         if (chosen)

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxPacketBytes = 100;
 // transparent mode goes on the air after this much silence on the serial line.
 constexpr long long kPacketizationCharacters = 3;
 
-const std::string kOk = "OK\r";
+constexpr char kOk[] = "OK\r";
 
 } // namespace
 

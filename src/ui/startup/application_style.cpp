@@ -21,7 +21,7 @@ namespace {
 
 // The Fusion style's group frame picture and the space above the frame, as
 // that style draws them.
-const QString FusionGroupBoxPicture = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+constexpr QLatin1StringView FusionGroupBoxPicture(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
 constexpr int FusionGroupBoxTopMargin = 3;
 constexpr QMargins FusionGroupBoxMargins(6, 6, 6, 6);
 
