@@ -27,9 +27,9 @@
 namespace vandrel::ui {
 
 namespace {
-const QString kGeneral = QStringLiteral("General");
-const QString kLanguage = QStringLiteral("Language");
-const QString kLanguages = QStringLiteral("Languages");
+constexpr QLatin1StringView kGeneral("General");
+constexpr QLatin1StringView kLanguage("Language");
+constexpr QLatin1StringView kLanguages("Languages");
 } // namespace
 
 QString TfrmMain::text(const char* key) const
