@@ -6,7 +6,9 @@
 #include "link/port_map.h"
 #include "support/data_folder.h"
 #include "support/pseudo_terminal.h"
+#include "support/window_parts.h"
 #include "ui/main_window.h"
+#include "ui/radio_group.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,17 +48,18 @@ class TestPortList : public QObject {
     }
     // The ports of this test, in the list's order: the machine's own ports
     // are mapped away, but a port of ours stands for a device of ours only.
-    QStringList listed() const { return w->COMPorts->model().items(); }
-    QString selected() const { return w->COMPorts->model().itemText(w->COMPorts->model().itemIndex()); }
+    RadioGroup* ports() const { return vandrel::test::part<RadioGroup>(*w, "COMPorts"); }
+    QStringList listed() const { return ports()->model().items(); }
+    QString selected() const { return ports()->model().itemText(ports()->model().itemIndex()); }
     QString tooltipOf(const QString& number) const
     {
-        const QRadioButton* b = w->COMPorts->button(int(listed().indexOf(number)));
+        const QRadioButton* b = ports()->button(int(listed().indexOf(number)));
         return b ? b->toolTip() : QString();
     }
     void click(const QString& number)
     {
-        w->COMPorts->model().clickItem(int(listed().indexOf(number)));
-        QVERIFY(w->comPort().isOpen());
+        ports()->model().clickItem(int(listed().indexOf(number)));
+        QVERIFY(w->engine().portOpen());
     }
 
 private slots:
@@ -112,9 +115,9 @@ private slots:
         mapTo(7, b.slave);
         QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"7", "30"}), kShownWithinMs);
         QCOMPARE(selected(), "30");
-        QVERIFY(w->comPort().isOpen() && w->comPort().comNumber() == 30);
+        QVERIFY(w->engine().portOpen() && w->engine().comNumber() == 30);
         // No second click: the handshake began once.
-        QCOMPARE(w->TraceMemo->toPlainText().count("Enter AT mode"), 1);
+        QCOMPARE(vandrel::test::part<QPlainTextEdit>(*w, "TraceMemo")->toPlainText().count("Enter AT mode"), 1);
         QVERIFY(errors.isEmpty() && infos.isEmpty());
     }
 
@@ -152,8 +155,8 @@ private slots:
         QVERIFY2(errors[0].startsWith("The connection to COM49 was lost."), qPrintable(errors[0]));
         if (!reason.isEmpty())
             QCOMPARE(errors[0].section('\n', 1), reason.arg(a.slave));
-        QVERIFY(!w->comPort().isOpen());
-        QCOMPARE(w->COMPorts->model().itemIndex(), -1);
+        QVERIFY(!w->engine().portOpen());
+        QCOMPARE(ports()->model().itemIndex(), -1);
         QVERIFY(!w->engine().busy() && !w->testingTimer().enabled());
         // Whatever else still comes of it (the map's change, the port's
         // failure) says nothing more.
