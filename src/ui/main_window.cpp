@@ -35,6 +35,17 @@ QFont windowFont()
     return font;
 }
 
+// The application's connection to the X server, through which the window
+// manager tells the frame; none on other window systems.
+void* x11Connection()
+{
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return x11->connection();
+#endif
+    return nullptr;
+}
+
 // Where no width of Qt's gives the client area's device pixel (125 %),
 // Windows sizes it; false elsewhere.
 bool setNativeClientWidth(QWidget& window, int devicePixels)
@@ -178,10 +189,12 @@ QMargins TfrmMain::windowFrame()
     if (services_.windowFrame)
         return services_.windowFrame();
     const WId handle = winId();
-    // Windows tells the frame in device pixels; Qt would round it to whole
-    // device-independent ones, a pixel off at 125 %.
-    if (QGuiApplication::platformName() == QLatin1String("windows")) {
-        if (const auto frame = platform::frameInDevicePixels(std::uintptr_t(handle)))
+    // Windows and the X11 window manager tell the frame in device pixels; Qt
+    // would round it to whole device-independent ones, a pixel off at 125 %,
+    // and a frame of 1 pixel a side counted as 2 at 200 %.
+    void* connection = x11Connection();
+    if (connection || QGuiApplication::platformName() == QLatin1String("windows")) {
+        if (const auto frame = platform::frameInDevicePixels(std::uintptr_t(handle), connection))
             return {frame->left, frame->top, frame->right, frame->bottom};
     }
     const QScreen* monitor = screen();
