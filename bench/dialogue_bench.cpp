@@ -15,6 +15,7 @@
 #include "event_wait.h"
 #include "figures.h"
 #include "idle_exit.h"
+#include "ui/radio_group.h"
 #include "window_bench.h"
 
 #include <QAction>
@@ -99,12 +100,15 @@ int main(int argc, char* argv[])
         fail("vandrel-sim did not start");
     bench.linkPort(2, sim->device());
     bench.openWindow();
-    vandrel::ui::TfrmMain& w = bench.window();
-    const vandrel::link::ModemEngine& engine = w.engine();
+    const vandrel::link::ModemEngine& engine = bench.window().engine();
     const vandrel::link::LinkTimings& t = engine.timings();
-    if (w.COMPorts->model().items().mid(0, 2) != QStringList{"1", "2"})
+    const vandrel::ui::RadioGroupModel& ports = bench.part<vandrel::ui::RadioGroup>("COMPorts")->model();
+    vandrel::ui::RadioGroup* powerLevels = bench.part<vandrel::ui::RadioGroup>("PowerLevels");
+    vandrel::ui::RadioGroup* channels = bench.part<vandrel::ui::RadioGroup>("Channels");
+    QAction* save = bench.part<QAction>("SpTBXSave");
+    if (ports.items().mid(0, 2) != QStringList{"1", "2"})
         fail("the program does not list COM1 and COM2",
-             bench.messages + w.COMPorts->model().items() + QStringList{w.dataFolder(), sim->device()});
+             bench.messages + ports.items() + QStringList{bench.dataFolder(), sim->device()});
 
     // Handshake and read, on COM2 and COM1 in turn: each is a fresh port click.
     QList<double> overheadMs, totalMs;
@@ -124,7 +128,7 @@ int main(int argc, char* argv[])
         if (runUntil([&] { return engine.operation() == vandrel::link::Operation::Read; }, 3 * kTickMs) < 0)
             fail("the handshake did not reach a read", bench.messages);
         const long long shown = runUntil([&] { return !engine.busy(); }, 2 * kTickMs);
-        if (shown < 0 || w.PowerLevels->model().itemIndex() < 0 || w.Channels->model().itemIndex() < 0)
+        if (shown < 0 || powerLevels->model().itemIndex() < 0 || channels->model().itemIndex() < 0)
             fail("the read did not show the values", bench.messages);
         shownAt.append(shown);
         totalMs.append(double(shown - clicked) / 1e6);
@@ -137,11 +141,11 @@ int main(int argc, char* argv[])
         // The program keeps quiet for the guard time before "+++"; a user's
         // pause longer than that, so that the figure is the program's own.
         runFor(kGuardMs + t.guardMarginMs + 100);
-        w.PowerLevels->button(i % 5 == w.PowerLevels->model().itemIndex() ? (i + 1) % 5 : i % 5)->click();
-        const int channel = 1 + i % 11 == w.Channels->model().itemIndex() ? 1 + (i + 1) % 11 : 1 + i % 11;
-        w.Channels->button(channel)->click();
+        powerLevels->button(i % 5 == powerLevels->model().itemIndex() ? (i + 1) % 5 : i % 5)->click();
+        const int channel = 1 + i % 11 == channels->model().itemIndex() ? 1 + (i + 1) % 11 : 1 + i % 11;
+        channels->button(channel)->click();
         const long long saved = monotonicNs();
-        w.SpTBXDock1->SpTBXSave->trigger();
+        save->trigger();
         // "+++", ATPL, ATCH, ATKY, ATEE1, ATWR, ATCN: seven "OK" answers.
         const long long done = runUntil([&] { return !engine.busy(); }, 2 * kTickMs);
         if (done < 0 || !bench.messages.isEmpty())

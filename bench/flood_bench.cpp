@@ -18,6 +18,7 @@
 #include "idle_exit.h"
 #include "process_stats.h"
 #include "repeated_runs.h"
+#include "ui/trace_panel.h"
 #include "window_bench.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ using namespace vandrel::bench;
 constexpr int kFloodStartMs = 6000; // after the simulator's start: the read is over by then
 constexpr int kTimerMs = 100;
 constexpr double kCpuPercentBound = 5.0;
-constexpr int kTraceLinesKept = vandrel::ui::TfrmMain::TraceLinesKept;
+constexpr int kTraceLinesKept = vandrel::ui::TracePanel::TraceLinesKept;
 
 // How late each shot of a 100 ms timer fires, in ms, and once a second the
 // resident memory and whether the trace holds as many lines as it keeps.
@@ -105,8 +106,7 @@ int main(int argc, char* argv[])
         fail("vandrel-sim did not start");
     const long long simStarted = monotonicNs();
     bench.openWindow();
-    vandrel::ui::TfrmMain& w = bench.window();
-    const vandrel::link::ModemEngine& engine = w.engine();
+    const vandrel::link::ModemEngine& engine = bench.window().engine();
     runFor(400); // the modem wants its guard time of silence after power-up
     bench.clickPort(0);
     if (runUntil([&] { return engine.operation() == vandrel::link::Operation::Read; }, 4000) < 0 ||
@@ -115,7 +115,7 @@ int main(int argc, char* argv[])
     if (monotonicNs() - simStarted > kFloodStartMs * 1000000LL)
         fail("the read ended after the flood had begun");
 
-    QTextDocument* trace = w.TraceMemo->document();
+    QTextDocument* trace = bench.part<QPlainTextEdit>("TraceMemo")->document();
     const int blocksBefore = trace->blockCount();
     // Lines show at once; bytes without CR only every 4096 bytes (2 s).
     if (runUntil([&] { return trace->blockCount() > blocksBefore; }, kFloodStartMs + 5000) < 0)

@@ -2,6 +2,7 @@
 
 #include "data_folder.h"
 #include "event_wait.h"
+#include "ui/radio_group.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -48,7 +49,7 @@ void WindowBench::openWindow()
     window_ = std::make_unique<ui::TfrmMain>(std::move(services));
     window_->FormCreate();
     window_->show();
-    window_->TraceCheckbox->click();
+    part<QCheckBox>("TraceCheckbox")->click();
     runUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }, 5000);
 }
 
@@ -61,7 +62,7 @@ void WindowBench::closeWindow()
 
 void WindowBench::clickPort(int index)
 {
-    if (QRadioButton* button = window_->COMPorts->button(index))
+    if (QRadioButton* button = part<ui::RadioGroup>("COMPorts")->button(index))
         button->click();
 }
 

@@ -1,6 +1,7 @@
 // The program's window offscreen beside the simulated modem, in a data folder of its own.
 #pragma once
 
+#include "support/window_parts.h"
 #include "tools/sim_client.h"
 #include "ui/main_window.h"
 
@@ -34,6 +35,8 @@ public:
     // waits until it is painted. Message boxes are recorded, not shown.
     void openWindow();
     ui::TfrmMain& window() { return *window_; }
+    // The window's part of class T named `name` (its object name).
+    template <typename T> T* part(const char* name) const { return test::part<T>(*window_, name); }
     // Closes and destroys the window; due before the application object goes.
     void closeWindow();
     // What the program told the user, in order.

@@ -11,6 +11,9 @@
 #include "i18n/language_menu.h"
 #include "i18n/languages.h"
 #include "ui/error_reporter.h"
+#include "ui/radio_group.h"
+#include "ui/toolbar.h"
+#include "ui/trace_panel.h"
 #include "version/FileVerInf.h"
 
 #include <QAction>
@@ -21,7 +24,6 @@
 #include <QTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 
 namespace vandrel::ui {
@@ -61,7 +63,7 @@ void TfrmMain::wireEvents()
                                                          SpTBXDock1->SpTBXSave->setEnabled(save);
                                                          SpTBXDock1->SpTBXSubmenuDefaults->setEnabled(defaults);
                                                      },
-                                                     [this](const QString& line) { appendTrace(line); },
+                                                     [this](const QString& line) { trace_->appendTrace(line); },
                                                      [this](bool busy) { setBusyCursor(busy); },
                                                      [this](const QString& status) { showStatus(status); },
                                                      [this](const char* key) { return text(key); },
@@ -105,7 +107,7 @@ void TfrmMain::wireEvents()
     connect(&terminationWatcher_, &files::TerminationWatcher::requested, this, [this] { close(); });
     // The lines of one delivery enter the trace in one edit.
     ComPort.onData = [this, deliver = ComPort.onData](const QByteArray& bytes) {
-        const TraceBatch batch(*this);
+        const TracePanel::Batch batch(*trace_);
         deliver(bytes);
     };
 }
@@ -180,10 +182,7 @@ void TfrmMain::FormCreate()
 {
     ErrorReporter& reporter = reporter_;
     reporter.setMainWindow(this, [this](const char* key) { return text(key); });
-    reporter.traceLines = [this] {
-        writePendingTrace();
-        return TraceMemo->toPlainText().split(QLatin1Char('\n'));
-    };
+    reporter.traceLines = [this] { return trace_->lines(); };
 
     ExeFolder = services_.exeFolder ? services_.exeFolder() : files::exeFolder();
     setNarrowAtStartup();

@@ -2,36 +2,26 @@
 
 #include "ui/dpi.h"
 #include "ui/error_reporter.h"
-#include "ui/trace_text.h"
+#include "ui/radio_group.h"
+#include "ui/toolbar.h"
+#include "ui/trace_panel.h"
 #include "ui/window_frame_platform.h"
 #include "ui/window_placement.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QCheckBox>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QWindow>
 
 namespace vandrel::ui {
 
 namespace {
 
-// The design's client area and the two window widths (frame included): the
-// wide one is the client width plus 16 units of frame; the narrow one ends the
-// client area between Channels (x 324) and TraceMemo (x 363).
+// The design's client area and the toolbar's height.
 constexpr int DesignClientWidth = 578;
 constexpr int DesignClientHeight = 539;
 constexpr int DockHeight = 49;
-constexpr int NarrowWidth = 370;
-constexpr int WideWidth = 594;
 
 QFont windowFont()
 {
@@ -45,21 +35,15 @@ QFont windowFont()
     return font;
 }
 
-// The line as a QTextDocument takes it: only CR LF pairs break it.
-QString lineForDocument(const QString& line)
+// The application's connection to the X server, through which the window
+// manager tells the frame; none on other window systems.
+void* x11Connection()
 {
-    QString text;
-    text.reserve(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == u'\r' && i + 1 < line.size() && line.at(i + 1) == u'\n') {
-            text += u'\n';
-            ++i;
-        } else if (c != u'\r' && c != u'\n') {
-            text += c;
-        }
-    }
-    return text;
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return x11->connection();
+#endif
+    return nullptr;
 }
 
 // Where no width of Qt's gives the client area's device pixel (125 %),
@@ -96,61 +80,17 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
     Channels = addRadioGroup("Channels", QStringLiteral("RF Channels (C)"),
                              link::offeredTexts(link::Parameter::Channel), -1, designRect(184, 96, 140, 392));
 
-    TraceMemo = new QPlainTextEdit(this);
-    TraceMemo->setObjectName(QStringLiteral("TraceMemo"));
-    TraceMemo->setGeometry(designRect(363, 104, 185, 384));
-    TraceMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    TraceMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    TraceMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    TraceMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab leaves the memo, as in a memo that does not want tabs.
-    TraceMemo->setTabChangesFocus(true);
-    TraceMemo->setPlainText(QStringLiteral("\n"));
-    // A long session, or a modem that streams data, must not grow the trace
-    // without end: it keeps its last lines and the empty line that waits for
-    // the next one, and drops the oldest.
-    TraceMemo->setMaximumBlockCount(TraceLinesKept + 1);
-    // That also ends the undo history, which Qt cannot keep across dropped
-    // lines: trace lines cannot be undone (Ctrl+Z must not eat them), and
-    // the history cannot grow with every line of a long session.
-    TraceMemo->document()->setUndoRedoEnabled(false);
-    traceFollow_.setSingleShot(true);
-    traceFollow_.setInterval(TraceFollowMs);
-    connect(&traceFollow_, &QTimer::timeout, this, &TfrmMain::followTrace);
-    // Lines of a batch still unwritten when an event loop waits (a message
-    // box amid a delivery) are written then.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfrmMain::writePendingTrace);
-
-    TraceCheckbox = new QCheckBox(this);
-    TraceCheckbox->setObjectName(QStringLiteral("TraceCheckbox"));
-    TraceCheckbox->setGeometry(designRect(304, 70, 20, 17));
-
-    ClearButton = new QPushButton(QStringLiteral("Erase trace"), this);
-    ClearButton->setObjectName(QStringLiteral("ClearButton"));
-    ClearButton->setGeometry(designRect(376, 61, 153, 37));
-    ClearButton->setAutoDefault(false);
-
-    // Reads with the check box as one labelled check box, yet clicking it does
-    // nothing: it is no buddy and takes no focus.
-    TraceLabel = new QLabel(QStringLiteral("Trace"), this);
-    TraceLabel->setObjectName(QStringLiteral("TraceLabel"));
-    TraceLabel->setGeometry(designRect(184, 71, 114, 15));
-    TraceLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    TraceLabel->setFocusPolicy(Qt::NoFocus);
-
-    QWidget* tabOrder[] = {COMPorts, BaudRates, PowerLevels, Channels, TraceMemo, TraceCheckbox, ClearButton};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    traceControls_ = {{{TraceMemo, TraceMemo->focusPolicy()}, {ClearButton, ClearButton->focusPolicy()}}};
+    trace_ = new TracePanel({
+        *this,
+        [this](int left, int top, int width, int height) { return designRect(left, top, width, height); },
+        [this](int designWidth, int clientLimit) { setWholeWidth(designWidth, clientLimit); },
+    });
+    QWidget* groups[] = {COMPorts, BaudRates, PowerLevels, Channels};
+    for (std::size_t i = 1; i < std::size(groups); ++i)
+        setTabOrder(groups[i - 1], groups[i]);
+    trace_->followInTabOrder(Channels);
     nameControls();
 
-    // The events of this window's own controls; the handlers of the modem
-    // dialogue, the language menu and the help are wired beside them.
-    // Any change of the mark, as the class library's OnClick: also one made
-    // by assistive technology's "toggle", which is no click.
-    connect(TraceCheckbox, &QCheckBox::toggled, this, &TfrmMain::TraceCheckboxClick);
-    connect(ClearButton, &QPushButton::clicked, this, &TfrmMain::ClearButtonClick);
     wireEvents();
 }
 
@@ -197,76 +137,9 @@ int TfrmMain::ScaleDimension(int x) const
     return ui::ScaleDimension(x, monitorDensity());
 }
 
-void TfrmMain::CheckFormSize()
-{
-    setWholeWidth(ScaleDimension(ShowTrace ? WideWidth : NarrowWidth));
-}
-
 void TfrmMain::setNarrowAtStartup()
 {
-    ShowTrace = false;
-    setWholeWidth(ScaleDimension(NarrowWidth));
-}
-
-void TfrmMain::TraceCheckboxClick()
-{
-    ShowTrace = TraceCheckbox->isChecked();
-    CheckFormSize();
-}
-
-void TfrmMain::ClearButtonClick()
-{
-    TraceMemo->clear();
-}
-
-void TfrmMain::appendTrace(const QString& line)
-{
-    pendingTrace_.append(traceText(line));
-    if (traceBatches_ == 0)
-        writePendingTrace();
-}
-
-void TfrmMain::writePendingTrace()
-{
-    if (pendingTrace_.isEmpty())
-        return;
-    const QStringList lines = std::exchange(pendingTrace_, {});
-    QTextDocument* document = TraceMemo->document();
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    // A block's length counts the separator after it: 1 is an empty line.
-    bool lastLineEmpty = cursor.block().length() <= 1;
-    QString text;
-    for (const QString& line : lines) {
-        const QString shown = lineForDocument(line);
-        if (lastLineEmpty) {
-            text += shown;
-            text += u'\n';
-        } else {
-            text += u'\n';
-            text += shown;
-        }
-        lastLineEmpty = text.endsWith(u'\n');
-    }
-    // One edit, so the document lays the new lines out once.
-    cursor.beginEditBlock();
-    cursor.insertText(text);
-    cursor.endEditBlock();
-    // A modem that streams data would have the trace scrolled and repainted
-    // for every line; the view catches up once for a burst of lines instead.
-    if (!traceFollow_.isActive()) {
-        TraceMemo->viewport()->setUpdatesEnabled(false);
-        traceFollow_.start();
-    }
-}
-
-void TfrmMain::followTrace()
-{
-    QTextCursor end(TraceMemo->document());
-    end.movePosition(QTextCursor::End);
-    TraceMemo->setTextCursor(end);
-    TraceMemo->ensureCursorVisible();
-    TraceMemo->viewport()->setUpdatesEnabled(true);
+    trace_->startNarrow();
 }
 
 void TfrmMain::setBusyCursor(bool busy)
@@ -316,10 +189,12 @@ QMargins TfrmMain::windowFrame()
     if (services_.windowFrame)
         return services_.windowFrame();
     const WId handle = winId();
-    // Windows tells the frame in device pixels; Qt would round it to whole
-    // device-independent ones, a pixel off at 125 %.
-    if (QGuiApplication::platformName() == QLatin1String("windows")) {
-        if (const auto frame = platform::frameInDevicePixels(std::uintptr_t(handle)))
+    // Windows and the X11 window manager tell the frame in device pixels; Qt
+    // would round it to whole device-independent ones, a pixel off at 125 %,
+    // and a frame of 1 pixel a side counted as 2 at 200 %.
+    void* connection = x11Connection();
+    if (connection || QGuiApplication::platformName() == QLatin1String("windows")) {
+        if (const auto frame = platform::frameInDevicePixels(std::uintptr_t(handle), connection))
             return {frame->left, frame->top, frame->right, frame->bottom};
     }
     const QScreen* monitor = screen();
@@ -332,16 +207,15 @@ QMargins TfrmMain::windowFrame()
 // so the width is divided by the device pixel ratio, which keeps it from
 // being scaled twice. Where no width of Qt's gives the pixel exactly (125 %),
 // Windows is asked for it.
-void TfrmMain::setWholeWidth(int devicePixels)
+void TfrmMain::setWholeWidth(int designWidth, int clientLimit)
 {
+    const int devicePixels = ScaleDimension(designWidth);
     const QScreen* monitor = screen();
     const qreal ratio = monitor ? monitor->devicePixelRatio() : 1.0;
     const QMargins frame = windowFrame();
     int client = std::max(1, devicePixels - frame.left() - frame.right());
-    // A frame thinner than the design's 16 units (or none) must not bring
-    // the trace's left edge into the narrow window.
-    if (!ShowTrace)
-        client = std::min(client, int(TraceMemo->x() * ratio));
+    if (clientLimit > 0)
+        client = std::min(client, int(clientLimit * ratio));
     // Widened near the right edge of the screen (a high scale, a small
     // screen), the window moves left as far as it must to stay on it; before
     // it is sized, as a move by Qt sets Qt's own width again.
@@ -358,11 +232,11 @@ void TfrmMain::setWholeWidth(int devicePixels)
         // Qt learns the new width from the window system, in its own units.
         ruleClientWidth_ = qRound(client / ratio);
     }
-    ruleWholeWidth_ = devicePixels;
+    ruleDesignWidth_ = designWidth;
+    ruleClientLimit_ = clientLimit;
     sizedForFrame_ = frame;
     // A hidden window gets its resize event only when shown.
     fitDock();
-    keepFocusInView();
 }
 
 // Centred on the screen, within the area the desktop's panels leave free:
@@ -397,23 +271,9 @@ void TfrmMain::followFrame()
     const bool widthByRule = width() == ruleClientWidth_;
     sizedForFrame_ = frame;
     if (widthByRule)
-        setWholeWidth(ruleWholeWidth_);
+        setWholeWidth(ruleDesignWidth_, ruleClientLimit_);
     if (placedWithoutFrame_ && !frame.isNull())
         centreOnScreen();
-}
-
-// A control out of view is out of the tab order too, so that the focus never
-// goes where it cannot be seen; it is back once the window shows it.
-void TfrmMain::keepFocusInView()
-{
-    for (const auto& [control, policy] : traceControls_) {
-        if (!control)
-            continue;
-        const bool inView = control->geometry().center().x() < width();
-        control->setFocusPolicy(inView ? policy : Qt::NoFocus);
-        if (!inView && control->hasFocus())
-            TraceCheckbox->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void TfrmMain::setVisible(bool visible)
@@ -438,7 +298,6 @@ void TfrmMain::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     fitDock();
-    keepFocusInView();
 }
 
 // The dock is aligned to the top: it always spans the client width.

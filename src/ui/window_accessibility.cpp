@@ -3,13 +3,11 @@
 
 #include "ui/main_window.h"
 
-#include "ui/access_key.h"
+#include "ui/toolbar.h"
+#include "ui/trace_panel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCheckBox>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QToolBar>
 
 namespace vandrel::ui {
@@ -35,9 +33,7 @@ void TfrmMain::nameControls()
         return true;
     }();
     Q_UNUSED(windowIsFrame);
-    // The check box reads as one with the label beside it.
-    TraceCheckbox->setAccessibleName(withoutAccessKey(TraceLabel->text()));
-    TraceMemo->setAccessibleName(text("IDS_245"));
+    trace_->nameControls(text("IDS_245"));
     SpTBXDock1->toolBar()->setAccessibleName(text("IDS_246"));
 }
 

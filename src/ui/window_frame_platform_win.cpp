@@ -14,7 +14,7 @@ HWND windowOf(std::uintptr_t handle)
 
 } // namespace
 
-std::optional<FrameMargins> frameInDevicePixels(std::uintptr_t handle)
+std::optional<FrameMargins> frameInDevicePixels(std::uintptr_t handle, void*)
 {
     const HWND window = windowOf(handle);
     RECT whole{};

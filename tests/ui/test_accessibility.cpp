@@ -4,7 +4,10 @@
 
 #include "ui/bundled_icons.h"
 #include "ui/main_window.h"
+#include "support/window_parts.h"
 #include "support/window_shown.h"
+#include "ui/radio_group.h"
+#include "ui/toolbar.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -64,16 +67,10 @@ class TestAccessibility : public QObject {
 private:
     std::unique_ptr<TfrmMain> window;
 
-    template <typename T = QWidget> T* named(const char* name) const
-    {
-        T* widget = window->findChild<T*>(QString::fromLatin1(name));
-        if (!widget)
-            qWarning("no control %s", name);
-        return widget;
-    }
+    template <typename T = QWidget> T* named(const char* name) const { return vandrel::test::part<T>(*window, name); }
     QToolButton* itemButton(QAction* action) const
     {
-        return qobject_cast<QToolButton*>(window->SpTBXDock1->toolBar()->widgetForAction(action));
+        return qobject_cast<QToolButton*>(named<QToolBar>("SpTBXToolbar1")->widgetForAction(action));
     }
     void showActive() { vandrel::test::showActive(*window); }
 
@@ -84,7 +81,7 @@ private slots:
         services.iconSources = bundledIcons();
         window = std::make_unique<TfrmMain>(std::move(services));
         window->setNarrowAtStartup();
-        window->COMPorts->model().setItems({"1", "3"});
+        named<RadioGroup>("COMPorts")->model().setItems({"1", "3"});
     }
     void cleanup() { window.reset(); }
 
@@ -129,7 +126,8 @@ private slots:
     // click event, and none for the item already selected.
     void radioItemsAreRadioButtons()
     {
-        for (RadioGroup* group : {window->COMPorts, window->BaudRates, window->PowerLevels, window->Channels}) {
+        for (RadioGroup* group : {named<RadioGroup>("COMPorts"), named<RadioGroup>("BaudRates"),
+                                  named<RadioGroup>("PowerLevels"), named<RadioGroup>("Channels")}) {
             QAccessibleInterface* groupNode = accessible(group);
             QCOMPARE(groupNode->childCount(), group->buttonCount());
             for (int i = 0; i < group->buttonCount(); ++i) {
@@ -141,7 +139,7 @@ private slots:
                 QCOMPARE(bool(item->state().checked), i == group->model().itemIndex());
             }
         }
-        RadioGroup* power = window->PowerLevels;
+        RadioGroup* power = named<RadioGroup>("PowerLevels");
         int clicks = 0;
         power->model().OnClick = [&] { ++clicks; };
         QAccessibleInterface* item = accessible(power->button(3));
@@ -166,7 +164,7 @@ private slots:
     void focusedItemFollowsTheKeys()
     {
         showActive();
-        RadioGroup* channels = window->Channels;
+        RadioGroup* channels = named<RadioGroup>("Channels");
         channels->setFocus(Qt::TabFocusReason);
         const auto focused = [&] {
             QList<int> items;
@@ -186,7 +184,7 @@ private slots:
         QTest::keyClick(channels, Qt::Key_Down);
         QCOMPARE(focused(), QList<int>{1});
         QCOMPARE(channels->model().itemIndex(), 1);
-        window->BaudRates->setFocus(Qt::TabFocusReason);
+        named<RadioGroup>("BaudRates")->setFocus(Qt::TabFocusReason);
         QCOMPARE(focused(), QList<int>{});
     }
 
@@ -197,16 +195,16 @@ private slots:
         QAccessibleActionInterface* actions = accessible(named("TraceCheckbox"))->actionInterface();
         QVERIFY(actions);
         actions->doAction(QAccessibleActionInterface::toggleAction());
-        QVERIFY(window->showTrace());
+        QVERIFY(named<QCheckBox>("TraceCheckbox")->isChecked());
         QVERIFY(window->width() > narrow);
         actions->doAction(QAccessibleActionInterface::toggleAction());
-        QVERIFY(!window->showTrace());
+        QVERIFY(!named<QCheckBox>("TraceCheckbox")->isChecked());
         QCOMPARE(window->width(), narrow);
     }
 
     void everyControlIsNamed()
     {
-        window->TraceCheckbox->setChecked(true);
+        named<QCheckBox>("TraceCheckbox")->setChecked(true);
         showActive();
         QStringList nameless;
         collectNameless(accessible(window.get()), nameless);
@@ -217,21 +215,21 @@ private slots:
     // screen reader says.
     void namesFollowTheLanguage()
     {
-        QAction* russian = window->SpTBXDock1->languageItem(11);
+        QAction* russian = named<QAction>("TBXLang11");
         russian->setEnabled(true);
-        window->Lang1Click(russian);
+        russian->trigger();
         QCOMPARE(accessible(named("TraceMemo"))->text(QAccessible::Name),
                  QStringLiteral("Трассировка команд и ответов"));
         QCOMPARE(accessible(named("TraceCheckbox"))->text(QAccessible::Name), QStringLiteral("Трассировка"));
         QCOMPARE(accessible(named("SpTBXToolbar1"))->text(QAccessible::Name), QStringLiteral("Панель инструментов"));
         QCOMPARE(accessible(named("COMPorts"))->text(QAccessible::Name), QStringLiteral("Выберите COM-порт"));
-        QCOMPARE(accessible(itemButton(window->SpTBXDock1->SpTBXSave))->text(QAccessible::Name),
+        QCOMPARE(accessible(itemButton(named<QAction>("SpTBXSave")))->text(QAccessible::Name),
                  QStringLiteral("Сохранить"));
         // The Polish caption carries an access key, which is not read out.
-        QAction* polish = window->SpTBXDock1->languageItem(12);
+        QAction* polish = named<QAction>("TBXLang12");
         polish->setEnabled(true);
-        window->Lang1Click(polish);
-        QCOMPARE(accessible(itemButton(window->SpTBXDock1->SpTBXSave))->text(QAccessible::Name),
+        polish->trigger();
+        QCOMPARE(accessible(itemButton(named<QAction>("SpTBXSave")))->text(QAccessible::Name),
                  QStringLiteral("Zapisz"));
         QCOMPARE(accessible(named("TraceCheckbox"))->text(QAccessible::Name), QStringLiteral("Pokaż log"));
     }
@@ -241,11 +239,11 @@ private slots:
     void toolbarByKeyboard()
     {
         showActive();
-        Toolbar* dock = window->SpTBXDock1;
+        Toolbar* dock = named<Toolbar>("SpTBXDock1");
         dock->SpTBXRead->setEnabled(true);
         QSignalSpy reads(dock->SpTBXRead, &QAction::triggered);
-        window->PowerLevels->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(window->PowerLevels, Qt::Key_F10);
+        named<RadioGroup>("PowerLevels")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(named<RadioGroup>("PowerLevels"), Qt::Key_F10);
         QCOMPARE(QApplication::focusWidget(), itemButton(dock->SpTBXExit));
         QVERIFY(window->testAttribute(Qt::WA_KeyboardFocusChange));
         // Save is not enabled: the next item is Read.
@@ -255,24 +253,24 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QCOMPARE(QApplication::focusWidget(), itemButton(dock->SpTBXHelp));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QCOMPARE(QApplication::focusWidget(), window->PowerLevels);
+        QCOMPARE(QApplication::focusWidget(), named<RadioGroup>("PowerLevels"));
         QCOMPARE(reads.size(), 0);
 
-        QTest::keyClick(window->PowerLevels, Qt::Key_F10);
+        QTest::keyClick(named<RadioGroup>("PowerLevels"), Qt::Key_F10);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(reads.size(), 1);
-        QCOMPARE(QApplication::focusWidget(), window->PowerLevels);
+        QCOMPARE(QApplication::focusWidget(), named<RadioGroup>("PowerLevels"));
 
         // The keys of their own.
-        QTest::keyClick(window->PowerLevels, Qt::Key_R, Qt::ControlModifier);
-        QTest::keyClick(window->PowerLevels, Qt::Key_F5);
+        QTest::keyClick(named<RadioGroup>("PowerLevels"), Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(named<RadioGroup>("PowerLevels"), Qt::Key_F5);
         QCOMPARE(reads.size(), 3);
         QSignalSpy saves(dock->SpTBXSave, &QAction::triggered);
-        QTest::keyClick(window->PowerLevels, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(named<RadioGroup>("PowerLevels"), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saves.size(), 0);
         dock->SpTBXSave->setEnabled(true);
-        QTest::keyClick(window->PowerLevels, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(named<RadioGroup>("PowerLevels"), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saves.size(), 1);
     }
 
@@ -280,11 +278,11 @@ private slots:
     void toolbarMenuByKeyboard()
     {
         showActive();
-        Toolbar* dock = window->SpTBXDock1;
+        Toolbar* dock = named<Toolbar>("SpTBXDock1");
         dock->SpTBXSubmenuDefaults->setEnabled(true);
         QSignalSpy kelvara(dock->SpTBXKelvara, &QAction::triggered);
-        window->Channels->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(window->Channels, Qt::Key_F10);
+        named<RadioGroup>("Channels")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(named<RadioGroup>("Channels"), Qt::Key_F10);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         QCOMPARE(QApplication::focusWidget(), itemButton(dock->SpTBXHelp));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
@@ -300,7 +298,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QVERIFY(opened);
         QCOMPARE(kelvara.size(), 1);
-        QCOMPARE(QApplication::focusWidget(), window->Channels);
+        QCOMPARE(QApplication::focusWidget(), named<RadioGroup>("Channels"));
     }
 };
 

@@ -5,6 +5,8 @@
 #include "../tools/sim_client.h"
 #include "ui/main_window.h"
 #include "support/data_folder.h"
+#include "support/window_parts.h"
+#include "ui/radio_group.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,16 +82,16 @@ class TestEndToEnd : public QObject {
     bool connect()
     {
         // A modem switched on again is listed again within 2 s.
-        if (!QTest::qWaitFor([this] { return w->COMPorts->model().items().contains("1"); }, 2000))
+        if (!QTest::qWaitFor([this] { return group("COMPorts")->model().items().contains("1"); }, 2000))
             return false;
-        const int item = w->COMPorts->model().items().indexOf("1");
-        const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
+        const int item = group("COMPorts")->model().items().indexOf("1");
+        const auto reads = [this] { return traceShown().count("Read parameters..\n"); };
         const int before = reads();
-        w->COMPorts->model().clickItem(item);
+        group("COMPorts")->model().clickItem(item);
         const bool read = QTest::qWaitFor(
             [&] { return reads() > before && !w->engine().busy() && !w->testingTimer().enabled(); }, kWaitMs);
         if (!read)
-            qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
+            qWarning("No read; the trace:\n%s", qPrintable(traceShown()));
         return read;
     }
     // A pause longer than the guard time, as a user's next click would be.
@@ -115,9 +117,12 @@ class TestEndToEnd : public QObject {
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.write("[NetworkKey]\r\nPrefix=0123456789ABCDEF0123456789AB\r\nD=4D4D\r\nE=4E4E\r\n");
     }
+    RadioGroup* group(const char* name) const { return vandrel::test::part<RadioGroup>(*w, name); }
+    QAction* item(const char* name) const { return vandrel::test::part<QAction>(*w, name); }
+    QString traceShown() const { return vandrel::test::part<QPlainTextEdit>(*w, "TraceMemo")->toPlainText(); }
     bool saved()
     {
-        return QTest::qWaitFor([&] { return !w->engine().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !w->engine().busy() && !item("SpTBXSave")->isEnabled(); }, kWaitMs);
     }
 
 private slots:
@@ -140,12 +145,12 @@ private slots:
         QVERIFY(sim->ready());
         startWindow();
         QVERIFY(connect());
-        QCOMPARE(w->BaudRates->model().itemIndex(), 1);
-        QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
-        QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
+        QCOMPARE(group("BaudRates")->model().itemIndex(), 1);
+        QCOMPARE(group("Channels")->model().itemText(group("Channels")->model().itemIndex()), "11");
+        QCOMPARE(group("PowerLevels")->model().itemIndex(), 2);
         QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 19200);
-        QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
-        const QString trace = w->TraceMemo->toPlainText();
+        QVERIFY(item("SpTBXRead")->isEnabled());
+        const QString trace = traceShown();
         QVERIFY2(trace.contains("Enter AT mode\nOK\nExit AT mode\nOK\nRead parameters..\nEnter AT mode\nOK\nBaud\n4\n"
                                 "Channel\n11\nPower\n2\nExit AT mode\nOK"),
                  qPrintable(trace));
@@ -158,7 +163,7 @@ private slots:
         QVERIFY(sim->ready());
         startWindow();
         QVERIFY(connect());
-        QCOMPARE(w->BaudRates->model().itemIndex(), 0);
+        QCOMPARE(group("BaudRates")->model().itemIndex(), 0);
         QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 9600);
         QCOMPARE(w->engine().rate(), vandrel::link::BaudCode::Baud9600);
     }
@@ -203,24 +208,24 @@ private slots:
         QCOMPARE(searchTitles, QStringList{title + QStringLiteral(" \u2013 Searching for the modem: 115200 baud")});
         QVERIFY(hourglassWhileSearching);
         QCOMPARE(w->windowTitle(), title);
-        const QString trace = w->TraceMemo->toPlainText();
+        const QString trace = traceShown();
         QVERIFY2(trace.contains("Enter AT mode\nNo answer at 19200 or 9600 baud: trying the modem's other baud rates\n"
                                 "Enter AT mode at 115200 baud\nOK\nExit AT mode\nOK\n"),
                  qPrintable(trace));
-        QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
-        QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
+        QCOMPARE(group("Channels")->model().itemText(group("Channels")->model().itemIndex()), "11");
+        QCOMPARE(group("PowerLevels")->model().itemIndex(), 2);
         if (yes) {
             QVERIFY2(trace.contains("Set 19200 baud\n+++\nOK\nATBD4\nOK\nATWR\nOK\nATCN\nOK\n"), qPrintable(trace));
             QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 19200);
-            QCOMPARE(w->BaudRates->model().itemIndex(), 1);
+            QCOMPARE(group("BaudRates")->model().itemIndex(), 1);
             QVERIFY(readAll(data + "modem.ini").contains("BD=4\n"));
         } else {
             QVERIFY(!trace.contains("ATBD4"));
             QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), 115200);
-            QCOMPARE(w->BaudRates->model().itemIndex(), -1);
+            QCOMPARE(group("BaudRates")->model().itemIndex(), -1);
             QVERIFY(!readAll(data + "modem.ini").contains("BD="));
         }
-        QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
+        QVERIFY(item("SpTBXRead")->isEnabled());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(errors.isEmpty());
         nothingOnTheAir();
@@ -232,11 +237,11 @@ private slots:
         QVERIFY(sim->ready());
         startWindow();
         QVERIFY(connect());
-        QCOMPARE(w->PowerLevels->model().itemIndex(), 4);
+        QCOMPARE(group("PowerLevels")->model().itemIndex(), 4);
         userPause();
-        w->PowerLevels->model().clickItem(1);
-        QVERIFY(w->SpTBXDock1->SpTBXSave->isEnabled());
-        w->SpTBXDock1->SpTBXSave->trigger();
+        group("PowerLevels")->model().clickItem(1);
+        QVERIFY(item("SpTBXSave")->isEnabled());
+        item("SpTBXSave")->trigger();
         QVERIFY(saved());
         QVERIFY(readAll(data + "modem.ini").contains("PL=1"));
 
@@ -248,9 +253,9 @@ private slots:
         auto again = startSim({});
         QVERIFY(again->ready());
         // Nothing selected, so that the read's answer shows as a new selection.
-        w->PowerLevels->model().setItemIndex(-1);
+        group("PowerLevels")->model().setItemIndex(-1);
         QVERIFY(connect());
-        QCOMPARE(w->PowerLevels->model().itemIndex(), 1);
+        QCOMPARE(group("PowerLevels")->model().itemIndex(), 1);
         QCOMPARE(w->presenter().known().get(vandrel::link::Parameter::Power), 1);
     }
 
@@ -272,15 +277,15 @@ private slots:
         startWindow();
         QVERIFY(connect());
         userPause();
-        w->Channels->model().clickItem(1);
-        w->SpTBXDock1->SpTBXSave->trigger();
+        group("Channels")->model().clickItem(1);
+        item("SpTBXSave")->trigger();
         QVERIFY(saved());
         QCOMPARE(w->presenter().known().get(vandrel::link::Parameter::Channel), 0x0D);
         const QByteArray record = readAll(data + "received.txt");
         QVERIFY2(record.contains("ATCHD\nATKY<32 hex digits hidden>\nATEE1\nATWR\nATCN"), record.constData());
         QVERIFY(readAll(data + "modem.ini").contains("CH=D"));
         QVERIFY(readAll(data + "modem.ini").contains("EE=1"));
-        const QString trace = w->TraceMemo->toPlainText();
+        const QString trace = traceShown();
         QVERIFY(trace.contains("ATEE1"));
         QVERIFY(!trace.contains("ATKY"));
         QVERIFY(!trace.contains("0123456789"));
@@ -313,39 +318,41 @@ void TestEndToEnd::keyboardAlone()
             press(key);
         return QApplication::focusWidget() == target;
     };
-    const auto toolbarItem = [this](QAction* action) { return w->SpTBXDock1->toolBar()->widgetForAction(action); };
-    const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
+    const auto toolbarItem = [this](QAction* action) {
+        return vandrel::test::part<QToolBar>(*w, "SpTBXToolbar1")->widgetForAction(action);
+    };
+    const auto reads = [this] { return traceShown().count("Read parameters..\n"); };
 
-    QVERIFY(pressUntil(Qt::Key_Tab, w->COMPorts));
+    QVERIFY(pressUntil(Qt::Key_Tab, group("COMPorts")));
     // Nothing selected yet: the focus shows on the first item; Down selects
     // the next one, Space the one with the focus.
-    const int port = w->COMPorts->model().items().indexOf("1");
+    const int port = group("COMPorts")->model().items().indexOf("1");
     QVERIFY(port >= 0);
     for (int i = 0; i < port; ++i)
         press(Qt::Key_Down);
     if (port == 0)
         press(Qt::Key_Space);
-    QCOMPARE(w->COMPorts->model().itemIndex(), port);
+    QCOMPARE(group("COMPorts")->model().itemIndex(), port);
     QVERIFY(QTest::qWaitFor([&] { return reads() == 1 && idle(); }, kWaitMs));
-    QCOMPARE(w->PowerLevels->model().itemIndex(), 4);
+    QCOMPARE(group("PowerLevels")->model().itemIndex(), 4);
 
     userPause();
     press(Qt::Key_F10);
-    QVERIFY(pressUntil(Qt::Key_Right, toolbarItem(w->SpTBXDock1->SpTBXRead)));
+    QVERIFY(pressUntil(Qt::Key_Right, toolbarItem(item("SpTBXRead"))));
     press(Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), w->COMPorts);
+    QCOMPARE(QApplication::focusWidget(), group("COMPorts"));
     QVERIFY(QTest::qWaitFor([&] { return reads() == 2 && idle(); }, kWaitMs));
 
-    QVERIFY(pressUntil(Qt::Key_Tab, w->PowerLevels));
+    QVERIFY(pressUntil(Qt::Key_Tab, group("PowerLevels")));
     press(Qt::Key_Up);
-    QCOMPARE(w->PowerLevels->model().itemIndex(), 3);
+    QCOMPARE(group("PowerLevels")->model().itemIndex(), 3);
     userPause();
     press(Qt::Key_F10);
-    QVERIFY(pressUntil(Qt::Key_Right, toolbarItem(w->SpTBXDock1->SpTBXSave)));
+    QVERIFY(pressUntil(Qt::Key_Right, toolbarItem(item("SpTBXSave"))));
     press(Qt::Key_Return);
     QVERIFY(saved());
     QVERIFY(readAll(data + "modem.ini").contains("PL=3\n"));
-    QCOMPARE(QApplication::focusWidget(), w->PowerLevels);
+    QCOMPARE(QApplication::focusWidget(), group("PowerLevels"));
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     nothingOnTheAir();
 }
@@ -374,30 +381,30 @@ void TestEndToEnd::radioTraffic()
     QVERIFY(sim->ready());
     startWindow();
     QVERIFY(connect());
-    QCOMPARE(w->Channels->model().itemText(w->Channels->model().itemIndex()), "11");
-    QCOMPARE(w->PowerLevels->model().itemIndex(), 2);
+    QCOMPARE(group("Channels")->model().itemText(group("Channels")->model().itemIndex()), "11");
+    QCOMPARE(group("PowerLevels")->model().itemIndex(), 2);
     switch (action) {
-    case 0: w->SpTBXDock1->SpTBXRead->trigger(); break;
+    case 0: item("SpTBXRead")->trigger(); break;
     case 1:
-        w->PowerLevels->model().clickItem(0);
-        w->SpTBXDock1->SpTBXSave->trigger();
+        group("PowerLevels")->model().clickItem(0);
+        item("SpTBXSave")->trigger();
         break;
     case 2:
-        w->Channels->model().clickItem(2);
-        w->SpTBXDock1->SpTBXSave->trigger();
+        group("Channels")->model().clickItem(2);
+        item("SpTBXSave")->trigger();
         break;
     case 3:
-        w->BaudRates->model().clickItem(0);
-        w->SpTBXDock1->SpTBXSave->trigger();
+        group("BaudRates")->model().clickItem(0);
+        item("SpTBXSave")->trigger();
         break;
-    case 4: w->SpTBXDock1->SpTBXKelvara->trigger(); break;
-    case 5: w->SpTBXDock1->SpTBXFactory->trigger(); break;
+    case 4: item("SpTBXKelvara")->trigger(); break;
+    case 5: item("SpTBXFactory")->trigger(); break;
     }
     QVERIFY(w->engine().busy());
     QVERIFY(idle());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     if (action == 0) {
-        QVERIFY(w->TraceMemo->toPlainText().count("Read parameters..") == 2);
+        QVERIFY(traceShown().count("Read parameters..") == 2);
     } else {
         const QByteArray file = readAll(data + "modem.ini");
         for (const QString& value : stored)
@@ -406,7 +413,7 @@ void TestEndToEnd::radioTraffic()
     if (action >= 3) // read back at the new rate
         QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), stored.contains("BD=3") ? 9600 : 19200);
     // The radio lines reached the trace and changed nothing.
-    QVERIFY(w->TraceMemo->toPlainText().contains(QRegularExpression("\n(ST\\d+ |\\d+\n)")));
+    QVERIFY(traceShown().contains(QRegularExpression("\n(ST\\d+ |\\d+\n)")));
     nothingOnTheAir();
 }
 
@@ -419,17 +426,17 @@ void TestEndToEnd::refusalThenSaveAgain()
     QVERIFY(sim->ready());
     startWindow();
     QVERIFY(connect());
-    w->Channels->model().clickItem(1);
-    w->SpTBXDock1->SpTBXSave->trigger();
+    group("Channels")->model().clickItem(1);
+    item("SpTBXSave")->trigger();
     QVERIFY(idle());
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].startsWith("The modem refused the command ATKY."), qPrintable(errors[0]));
     QVERIFY(!errors[0].contains("0123456789"));
     // The user gives the channel up and saves another change at once.
-    w->Channels->model().clickItem(0);
-    w->PowerLevels->model().clickItem(1);
-    w->SpTBXDock1->SpTBXSave->trigger();
-    QVERIFY2(saved(), qPrintable(errors.join('\n') + "\n" + w->TraceMemo->toPlainText()));
+    group("Channels")->model().clickItem(0);
+    group("PowerLevels")->model().clickItem(1);
+    item("SpTBXSave")->trigger();
+    QVERIFY2(saved(), qPrintable(errors.join('\n') + "\n" + traceShown()));
     QCOMPARE(errors.size(), 1);
     const QByteArray file = readAll(data + "modem.ini");
     QVERIFY2(file.contains("PL=1\n") && file.contains("CH=C\n"), file.constData());
@@ -457,28 +464,28 @@ void TestEndToEnd::silentModem()
     QVERIFY(sim->ready());
     startWindow();
     if (silentOn == "PL") {
-        w->COMPorts->model().clickItem(w->COMPorts->model().items().indexOf("1"));
+        group("COMPorts")->model().clickItem(group("COMPorts")->model().items().indexOf("1"));
     } else {
         QVERIFY(connect());
-        w->Channels->model().clickItem(1);
-        w->SpTBXDock1->SpTBXSave->trigger();
+        group("Channels")->model().clickItem(1);
+        item("SpTBXSave")->trigger();
     }
     QVERIFY(idle());
-    QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n') + "\n" + w->TraceMemo->toPlainText()));
+    QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n') + "\n" + traceShown()));
     QVERIFY2(errors[0].startsWith(message), qPrintable(errors[0]));
-    QVERIFY(w->comPort().isOpen());
-    QVERIFY(w->SpTBXDock1->SpTBXRead->isEnabled());
+    QVERIFY(w->engine().portOpen());
+    QVERIFY(item("SpTBXRead")->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     // The port is usable: a change that needs no silent command is saved.
     if (silentOn == "KY") {
-        w->Channels->model().clickItem(0);
-        w->PowerLevels->model().clickItem(0);
+        group("Channels")->model().clickItem(0);
+        group("PowerLevels")->model().clickItem(0);
     } else {
-        w->Channels->model().clickItem(1);
+        group("Channels")->model().clickItem(1);
     }
-    w->SpTBXDock1->SpTBXSave->trigger();
+    item("SpTBXSave")->trigger();
     QVERIFY(saved());
-    QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n') + "\n" + w->TraceMemo->toPlainText()));
+    QVERIFY2(errors.size() == 1, qPrintable(errors.join('\n') + "\n" + traceShown()));
     QVERIFY(readAll(data + "modem.ini").contains(silentOn == "KY" ? "PL=0\n" : "CH=D\n"));
     nothingOnTheAir();
 }

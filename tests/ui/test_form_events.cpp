@@ -5,6 +5,9 @@
 #include "i18n/translation_file.h"
 #include "ui/error_reporter.h"
 #include "ui/main_window.h"
+#include "ui/radio_group.h"
+#include "ui/trace_panel.h"
+#include "support/window_parts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -86,6 +89,8 @@ struct Form {
             return l->text();
         return w->findChild<QAction*>(name)->text();
     }
+    template <typename T> T* part(const char* name) const { return vandrel::test::part<T>(*w, name); }
+    QAction* languageItem(int n) const { return vandrel::test::part<QAction>(*w, QStringLiteral("TBXLang%1").arg(n)); }
 };
 
 // Every text the window shows, with the name of what shows it.
@@ -128,16 +133,15 @@ private slots:
         QCOMPARE(f.errors,
                  QStringList{"Unable to locate Common Application Data folder.\r\nThis is a Critical Error."});
         QCOMPARE(f.w->windowTitle(), "Vandrel");
-        QVERIFY(f.w->COMPorts->model().items().isEmpty());
-        QVERIFY(!f.w->settingsOpen());
-        QVERIFY(f.w->helpFile().isEmpty());
-        QVERIFY(f.w->SpTBXDock1->languageItem(15)->isEnabled());
-        QVERIFY(!f.w->SpTBXDock1->languageItem(1)->isEnabled());
-        f.w->SpTBXDock1->SpTBXHelp->trigger();
+        QVERIFY(f.part<RadioGroup>("COMPorts")->model().items().isEmpty());
+        QVERIFY(f.part<QAction>("TBXLang15")->isEnabled());
+        QVERIFY(!f.part<QAction>("TBXLang1")->isEnabled());
+        f.part<QAction>("SpTBXHelp")->trigger();
         QCOMPARE(f.errors.size(), 2);
-        QVERIFY2(f.errors[1].contains("Vandrel_Help"), qPrintable(f.errors[1]));
-        f.w->close(); // writes nothing, ends quietly
+        QVERIFY2(f.errors[1].contains(QDir::toNativeSeparators(exe.path() + "/Vandrel_Help")), qPrintable(f.errors[1]));
+        f.w->close(); // writes nothing (no settings file, wherever), ends quietly
         QCOMPARE(f.errors.size(), 2);
+        QVERIFY(!QFile::exists("Vandrel.ini"));
     }
 
     void firstStartOnAFrenchSystem()
@@ -146,10 +150,9 @@ private slots:
         f.w->FormCreate();
         QVERIFY(f.errors.isEmpty());
         QCOMPARE(f.w->windowTitle(), "Vandrel v 7.0.7.4");
-        QCOMPARE(f.w->currentLanguage(), 3);
         QCOMPARE(f.caption("COMPorts"), "Ports COM disponibles");
         QCOMPARE(f.caption("ClearButton"), "Effacer la trace");
-        QAction* french = f.w->SpTBXDock1->languageItem(3);
+        QAction* french = f.part<QAction>("TBXLang3");
         QVERIFY(french->isChecked());
         QVERIFY(!french->isEnabled());                 // the default mask withholds French
         QVERIFY(!QFile::exists(data + "Vandrel.ini")); // nothing written before the close
@@ -162,10 +165,9 @@ private slots:
     {
         Form f({data, exe.path() + "/", kGerman});
         f.w->FormCreate();
-        QCOMPARE(f.w->currentLanguage(), 1);
         QCOMPARE(f.caption("COMPorts"), "COM Ports");
         QCOMPARE(f.caption("BaudRates"), "Baud rates (19200)");
-        QVERIFY(f.w->SpTBXDock1->languageItem(1)->isChecked());
+        QVERIFY(f.part<QAction>("TBXLang1")->isChecked());
     }
 
     void storedSettingsAndOtherSectionsSurviveARun()
@@ -174,12 +176,11 @@ private slots:
         writeFile(data + "Vandrel.ini", ini);
         Form f(machine());
         f.w->FormCreate();
-        QCOMPARE(f.w->currentLanguage(), 5);
         QCOMPARE(f.caption("COMPorts"), "Puertos COM Disponibles");
         // Mask "1": English by the mask, Catalan from the design, Spanish
         // active but its item beyond the mask, so nothing is checked.
         for (int n = 1; n <= 17; ++n) {
-            QAction* item = f.w->SpTBXDock1->languageItem(n);
+            QAction* item = f.languageItem(n);
             QCOMPARE(item->isEnabled(), n == 1 || n == 15);
             QVERIFY(!item->isChecked());
         }
@@ -193,21 +194,22 @@ private slots:
         writeFile(data + "Vandrel.ini", "[General]\r\nLanguage=3\r\nLanguages=11111111111111111\r\n");
         Form f(machine());
         f.w->FormCreate();
-        f.w->Channels->model().setItemIndex(4);
-        f.w->SpTBXDock1->languageItem(4)->trigger();            // German
+        RadioGroup* channels = f.part<RadioGroup>("Channels");
+        channels->model().setItemIndex(4);
+        f.languageItem(4)->trigger();                           // German
         QCOMPARE(f.caption("ClearButton"), "Effacer la trace"); // its German cell is empty
         QCOMPARE(f.caption("TraceLabel"), "Nachverfolgung");
-        QCOMPARE(f.w->Channels->model().itemIndex(), 4);
-        QCOMPARE(f.w->Channels->model().count(), 12);
-        QVERIFY(f.w->SpTBXDock1->languageItem(4)->isChecked());
-        QVERIFY(!f.w->SpTBXDock1->languageItem(3)->isChecked());
+        QCOMPARE(channels->model().itemIndex(), 4);
+        QCOMPARE(channels->model().count(), 12);
+        QVERIFY(f.languageItem(4)->isChecked());
+        QVERIFY(!f.languageItem(3)->isChecked());
 
-        f.w->SpTBXDock1->languageItem(5)->trigger(); // Spanish
-        f.w->SpTBXDock1->TBXLangX->trigger();
+        f.languageItem(5)->trigger(); // Spanish
+        f.part<QAction>("TBXLangX")->trigger();
         QCOMPARE(f.plains,
                  QStringList{
                      "Si eres capaz de ayudar a traducir este programa\r\nen tu idioma, por favor enviame un email."});
-        f.w->SpTBXDock1->languageItem(1)->trigger(); // English
+        f.languageItem(1)->trigger(); // English
         QCOMPARE(f.w->windowTitle(), "Vandrel");
         QCOMPARE(f.caption("COMPorts"), "Select COM Port");
         QCOMPARE(f.caption("TBXLang5"), "Español"); // the items keep their own names
@@ -255,8 +257,8 @@ private slots:
         // the file that the start applied is applied without it as well.
         const auto withoutTitle = [](const Form& f) { return windowTexts(*f.w).section(u'\n', 1); };
         for (int language : {5, 1, 11, 13}) {
-            with.w->SpTBXDock1->languageItem(language)->trigger();
-            without.w->SpTBXDock1->languageItem(language)->trigger();
+            with.languageItem(language)->trigger();
+            without.languageItem(language)->trigger();
             if (language != 5)
                 QCOMPARE(withoutTitle(with), withoutTitle(without));
             QCOMPARE(with.w->windowTitle(), "Vandrel v 7.0.7.4");
@@ -308,7 +310,7 @@ private slots:
         machine.primaryLanguageId = system;
         Form f(machine);
         f.w->FormCreate();
-        QCOMPARE(f.w->currentLanguage(), language);
+        QVERIFY(f.languageItem(language)->isChecked());
         const QString shown = QDir::toNativeSeparators(data + file);
         QCOMPARE(f.errors, QStringList{atStart.arg(shown)});
         f.w->close();
@@ -322,11 +324,10 @@ private slots:
         writeFile(exe.path() + "/VandrelRU_Help", "#!/bin/sh\n"); // without execute permission
         Form f(machine());
         f.w->FormCreate();
-        QCOMPARE(f.w->helpFile(), exe.path() + "/VandrelRU_Help");
-        f.w->SpTBXDock1->SpTBXHelp->trigger();
+        f.part<QAction>("SpTBXHelp")->trigger();
         QFile::remove(exe.path() + "/VandrelRU_Help");
         QCOMPARE(f.errors,
-                 QStringList{"Не удалось запустить программу помощи " + f.w->helpFile() +
+                 QStringList{"Не удалось запустить программу помощи " + exe.path() + "/VandrelRU_Help" +
                              " (не является исполняемой программой)."});
     }
 #endif
@@ -342,7 +343,10 @@ private slots:
         QCOMPARE(f.errors.size(), 1);
         QVERIFY2(f.errors[0].startsWith("Unable to write to "), qPrintable(f.errors[0]));
         QVERIFY(f.errors[0].endsWith("Vandrel.ini"));
-        QVERIFY(!f.w->settingsOpen());
+        QVERIFY(!f.w->isVisible());
+        // The close is over: a second one tells nothing more.
+        f.w->close();
+        QCOMPARE(f.errors.size(), 1);
         QFile::remove(home.path() + "/Hollin/Tarnfield");
     }
 
@@ -366,10 +370,9 @@ private slots:
         Form f(machine());
         f.w->FormCreate();
         f.w->show();
-        f.w->SpTBXDock1->languageItem(5)->trigger();
+        f.languageItem(5)->trigger();
         QVERIFY(::raise(signal) == 0);
         QTRY_VERIFY(!f.w->isVisible());
-        QVERIFY(!f.w->settingsOpen());
         QVERIFY(readAll(data + "Vandrel.ini").contains("Language=5"));
 #endif
     }
@@ -391,11 +394,15 @@ private slots:
         f.w->FormCreate();
         // The settings file's place is taken by a folder: the close has a box.
         QVERIFY(QDir().mkpath(ports.path() + "/Vandrel.ini"));
-        f.w->engine().find(1);
-        QVERIFY(f.w->comPort().isOpen() && f.w->testingTimer().enabled());
+        // The user picks COM1.
+        RadioGroup* portList = f.part<RadioGroup>("COMPorts");
+        const int com1 = int(portList->model().items().indexOf("1"));
+        QVERIFY(com1 >= 0);
+        portList->model().clickItem(com1);
+        QVERIFY(f.w->engine().portOpen() && f.w->testingTimer().enabled());
         bool portOpen = true, timerOn = true;
         f.whileErrorShown = [&] {
-            portOpen = f.w->comPort().isOpen();
+            portOpen = f.w->engine().portOpen();
             timerOn = f.w->testingTimer().enabled();
             QTest::qWait(1500); // the handshake's tick would have come
         };
@@ -456,10 +463,11 @@ private slots:
     {
         Form f(machine());
         f.w->FormCreate();
-        QCOMPARE(f.w->helpFile(), exe.path() + "/Vandrel_Help" + vandrel::help::helpProgramSuffix());
-        f.w->SpTBXDock1->SpTBXHelp->trigger();
+        f.part<QAction>("SpTBXHelp")->trigger();
         QCOMPARE(f.errors.size(), 1);
-        QVERIFY(f.errors[0].contains("Vandrel_Help"));
+        QVERIFY2(f.errors[0].contains(
+                     QDir::toNativeSeparators(exe.path() + "/Vandrel_Help" + vandrel::help::helpProgramSuffix())),
+                 qPrintable(f.errors[0]));
         QVERIFY(f.errors[0].contains("was not found"));
     }
 
@@ -474,8 +482,9 @@ private slots:
             return ErrorReporter::Choice::Continue;
         };
         QCOMPARE(reporter.reportFilePath(), data + "bugreport.txt");
-        f.w->appendTrace("Read parameters..");
-        f.w->appendTrace("ATKY00112233445566778899AABBCCDDEEFF\r");
+        TracePanel* trace = f.part<TracePanel>("TracePanel");
+        trace->appendTrace("Read parameters..");
+        trace->appendTrace("ATKY00112233445566778899AABBCCDDEEFF\r");
         // A line of the modem handled while its handler fails (the same
         // error twice is reported once).
         for (int i = 0; i < 2; ++i)

@@ -1,5 +1,6 @@
 #include "ui/icon_font.h"
 #include "ui/main_window.h"
+#include "support/window_parts.h"
 #include "ui/toolbar.h"
 
 #include <QAction>
@@ -168,7 +169,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(messages, QStringList{QStringLiteral("Font \"Icon Font F\" is not installed!")});
-        QVERIFY(window.SpTBXDock1->SpTBXExit->icon().isNull());
+        QVERIFY(vandrel::test::part<QAction>(window, "SpTBXExit")->icon().isNull());
     }
 
     void windowGetsItsIcons()
@@ -178,14 +179,14 @@ private slots:
         TfrmMain window(std::move(services));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        Toolbar* bar = window.SpTBXDock1;
-        for (QAction* item : {bar->SpTBXExit, bar->SpTBXSave, bar->SpTBXRead, bar->SpTBXSubmenuDefaults,
-                              bar->SpTBXSubmenuLanguage, bar->SpTBXHelp, bar->SpTBXKelvara, bar->SpTBXFactory})
-            QVERIFY2(!item->icon().isNull(), qPrintable(item->objectName()));
+        const auto item = [&](const char* name) { return vandrel::test::part<QAction>(window, name); };
+        for (const char* name : {"SpTBXExit", "SpTBXSave", "SpTBXRead", "SpTBXSubmenuDefaults", "SpTBXSubmenuLanguage",
+                                 "SpTBXHelp", "SpTBXKelvara", "SpTBXFactory"})
+            QVERIFY2(!item(name)->icon().isNull(), name);
         // Exit is red, Kelvara green.
-        QVERIFY(pixelsOf(bar->SpTBXExit->icon().pixmap(24, 24).toImage(), Qt::red) > 40);
-        QVERIFY(pixelsOf(bar->SpTBXKelvara->icon().pixmap(24, 24).toImage(), QColor(0, 0x80, 0)) > 40);
-        QVERIFY(bar->TBXLangX->icon().isNull());
+        QVERIFY(pixelsOf(item("SpTBXExit")->icon().pixmap(24, 24).toImage(), Qt::red) > 40);
+        QVERIFY(pixelsOf(item("SpTBXKelvara")->icon().pixmap(24, 24).toImage(), QColor(0, 0x80, 0)) > 40);
+        QVERIFY(item("TBXLangX")->icon().isNull());
     }
 };
 

@@ -1,15 +1,16 @@
 #include "ui/bundled_icons.h"
 #include "ui/dpi.h"
 #include "ui/main_window.h"
+#include "support/window_parts.h"
 #include "support/window_shown.h"
+#include "ui/radio_group.h"
+#include "ui/toolbar.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMoveEvent>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTextBlock>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +87,10 @@ private:
     // Width of the whole window, frame included, in device pixels.
     int wholeWidth() const { return clientWidthOf(*window) + frame.left() + frame.right(); }
     void showActive() { vandrel::test::showActive(*window); }
+    template <typename T> T* named(const char* name) const { return vandrel::test::part<T>(*window, name); }
+    QCheckBox* traceCheckbox() const { return named<QCheckBox>("TraceCheckbox"); }
+    // The trace's left edge in the window.
+    int traceLeft() const { return named<QPlainTextEdit>("TraceMemo")->x(); }
 
 private slots:
     void init()
@@ -188,11 +192,11 @@ private slots:
     {
         QFETCH(bool, wide);
         QFETCH(QStringList, chain);
-        window->COMPorts->model().setItems({"COM1", "COM3"});
+        named<RadioGroup>("COMPorts")->model().setItems({"COM1", "COM3"});
         showActive();
         if (wide)
-            QTest::mouseClick(window->TraceCheckbox, Qt::LeftButton);
-        window->COMPorts->setFocus();
+            QTest::mouseClick(traceCheckbox(), Qt::LeftButton);
+        named<RadioGroup>("COMPorts")->setFocus();
         QStringList visited;
         for (qsizetype i = 0; i < chain.size(); ++i) {
             QWidget* focused = QApplication::focusWidget();
@@ -205,9 +209,9 @@ private slots:
         // The trace had the focus when the window turned narrow: it goes to
         // the check box that brings the trace back.
         if (wide) {
-            window->TraceMemo->setFocus();
-            window->TraceCheckbox->click();
-            QCOMPARE(QApplication::focusWidget(), window->TraceCheckbox);
+            named<QPlainTextEdit>("TraceMemo")->setFocus();
+            traceCheckbox()->click();
+            QCOMPARE(QApplication::focusWidget(), traceCheckbox());
         }
     }
 
@@ -215,7 +219,7 @@ private slots:
     {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QVERIFY(!window->showTrace());
+        QVERIFY(!traceCheckbox()->isChecked());
         QCOMPARE(wholeWidth(), window->ScaleDimension(370));
         const QRect screen = window->screen()->geometry();
         const QRect whole = wholeWindow();
@@ -248,16 +252,16 @@ private slots:
         window->setNarrowAtStartup();
         showActive();
         if (toldAfterShow) {
-            QVERIFY(window->width() <= window->TraceMemo->x());
+            QVERIFY(window->width() <= traceLeft());
             frame = told;
             QMoveEvent moved(window->pos(), window->pos());
             QApplication::sendEvent(window.get(), &moved);
         }
         const qreal ratio = window->devicePixelRatioF();
-        const int narrow = std::min(window->ScaleDimension(370), int(window->TraceMemo->x() * ratio) + 2 * side);
+        const int narrow = std::min(window->ScaleDimension(370), int(traceLeft() * ratio) + 2 * side);
         const auto narrowAsRuled = [&] {
             QCOMPARE(wholeWidth(), narrow);
-            QVERIFY(window->width() <= window->TraceMemo->x());
+            QVERIFY(window->width() <= traceLeft());
         };
         narrowAsRuled();
         // Told late, the frame also moves the window to the place it should
@@ -272,9 +276,9 @@ private slots:
         if (wholeWindow().height() < free.height() && window->frameGeometry().height() <= free.height())
             QVERIFY(std::abs(wholeWindow().center().y() - window->screen()->geometry().center().y()) <= 1);
 
-        QTest::mouseClick(window->TraceCheckbox, Qt::LeftButton);
+        QTest::mouseClick(traceCheckbox(), Qt::LeftButton);
         QCOMPARE(wholeWidth(), window->ScaleDimension(594));
-        QTest::mouseClick(window->TraceCheckbox, Qt::LeftButton);
+        QTest::mouseClick(traceCheckbox(), Qt::LeftButton);
         narrowAsRuled();
     }
 
@@ -307,7 +311,7 @@ private slots:
         const int height = window->height();
 
         QTest::mouseClick(check, Qt::LeftButton);
-        QVERIFY(window->showTrace());
+        QVERIFY(traceCheckbox()->isChecked());
         QCOMPARE(wholeWidth(), window->ScaleDimension(594));
         // It grows to the right, and moves left only as far as it must to
         // stay on the screen.
@@ -317,12 +321,12 @@ private slots:
                  std::max(free.left(), std::min(topLeft.x(), free.right() + 1 - wholeWindow().width())));
         QCOMPARE(window->height(), height);
         // The dock stays as wide as the client area.
-        QCOMPARE(window->SpTBXDock1->geometry(), QRect(0, 0, window->width(), units(49)));
+        QCOMPARE(named<Toolbar>("SpTBXDock1")->geometry(), QRect(0, 0, window->width(), units(49)));
 
         // Widened by hand in between: the next click still sets the rule.
         window->resize(window->width() + 120, height);
         QTest::mouseClick(check, Qt::LeftButton);
-        QVERIFY(!window->showTrace());
+        QVERIFY(!traceCheckbox()->isChecked());
         QCOMPARE(wholeWidth(), narrow);
         QTest::mouseClick(check, Qt::LeftButton);
         QTest::mouseClick(check, Qt::LeftButton);
@@ -342,14 +346,13 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(wholeWidth(), expectedNarrow);
-        window->TraceCheckbox->setChecked(true);
+        traceCheckbox()->setChecked(true);
         QCOMPARE(wholeWidth(), expectedWide);
         // A control's left edge in device pixels is its design position at
         // the same density.
-        const int density = window->monitorDensity();
-        QCOMPARE(ScaleDimension(594, density), expectedWide);
-        QVERIFY(std::abs(qRound(window->Channels->x() * window->devicePixelRatioF()) - ScaleDimension(184, density)) <=
-                1);
+        QCOMPARE(window->ScaleDimension(594), expectedWide);
+        QVERIFY(std::abs(qRound(named<RadioGroup>("Channels")->x() * window->devicePixelRatioF()) -
+                         window->ScaleDimension(184)) <= 1);
     }
 
     // At 125 % and 150 % Qt sizes a window, and tells its frame, only in
@@ -388,163 +391,15 @@ private slots:
         // Placed on the screen when shown, it keeps the width.
         showActive();
         QCOMPARE(wholeWidth(), narrow - missing);
-        window->TraceCheckbox->setChecked(true);
+        traceCheckbox()->setChecked(true);
         QCOMPARE(wholeWidth(), wide - missing);
-        window->TraceCheckbox->setChecked(false);
+        traceCheckbox()->setChecked(false);
         QCOMPARE(wholeWidth(), narrow - missing);
-    }
-
-    void traceStartsWithOneEmptyLine()
-    {
-        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("\n"));
-        window->appendTrace(QStringLiteral("Enter AT mode\r"));
-        window->appendTrace(QStringLiteral("OK"));
-        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("\nEnter AT mode\nOK\n"));
-        // Appended lines cannot be undone.
-        QVERIFY(!window->TraceMemo->document()->isUndoAvailable());
-    }
-
-    void eraseThenAppendGivesTheFirstLine()
-    {
-        QTest::mouseClick(window->ClearButton, Qt::LeftButton);
-        QCOMPARE(window->TraceMemo->toPlainText(), QString());
-        window->ClearButtonClick();
-        QCOMPARE(window->TraceMemo->toPlainText(), QString());
-        window->appendTrace(QStringLiteral("Read parameters.."));
-        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("Read parameters..\n"));
-        QCOMPARE(window->TraceMemo->document()->firstBlock().text(), QStringLiteral("Read parameters.."));
-    }
-
-    void typedTextStays_data()
-    {
-        QTest::addColumn<bool>("pressReturn");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("without line break") << false << "note\nA\nB";
-        QTest::newRow("ending in a line break") << true << "note\nA\nB\n";
-    }
-    void typedTextStays()
-    {
-        QFETCH(bool, pressReturn);
-        QFETCH(QString, expected);
-        showActive();
-        window->ClearButtonClick();
-        window->TraceMemo->setFocus();
-        QTest::keyClicks(window->TraceMemo, QStringLiteral("note"));
-        if (pressReturn)
-            QTest::keyClick(window->TraceMemo, Qt::Key_Return);
-        window->appendTrace(QStringLiteral("A"));
-        window->appendTrace(QStringLiteral("B"));
-        QCOMPARE(window->TraceMemo->toPlainText(), expected);
-    }
-
-    void lineBreaksInsideALine()
-    {
-        window->ClearButtonClick();
-        window->appendTrace(QStringLiteral("one\r\ntwo"));
-        window->appendTrace(QStringLiteral("a\rb\nc"));
-        window->appendTrace(QString());
-        window->appendTrace(QStringLiteral("end"));
-        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("one\ntwo\na<CR>b<LF>c\n\nend\n"));
-    }
-
-    // A device's bytes reach the trace and its accessible text whole: a
-    // NUL neither ends the text nor hides what follows it.
-    void deviceBytesAreShownWhole()
-    {
-        window->ClearButtonClick();
-        const QString line = QString::fromLatin1("4\0\x1B\a", 4) + QString(200, u'x') + QStringLiteral("\u202Eend\r");
-        window->appendTrace(line);
-        const QString shown = QStringLiteral("4<NUL><ESC><BEL>") + QString(200, u'x') + QStringLiteral("<U+202E>end");
-        QCOMPARE(window->TraceMemo->toPlainText(), shown + u'\n');
-        QAccessibleInterface* memo = QAccessible::queryAccessibleInterface(window->TraceMemo);
-        QVERIFY(memo && memo->textInterface());
-        QCOMPARE(memo->textInterface()->text(0, memo->textInterface()->characterCount()), shown + u'\n');
-    }
-
-    // The lines of a batch (one delivery from the modem) enter in one edit
-    // when it ends, exactly as the same lines one by one would.
-    // clang-format off
-    void batchedLinesReadAsSingleOnes_data()
-    {
-        QTest::addColumn<QString>("start");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("after the empty line")
-            << "\n" << QStringList{"Enter AT mode\r", "OK", "one\r\ntwo", "", "a\rb\nc", "end\r\n", "x"};
-        QTest::newRow("after typed text without a line break") << "note" << QStringList{"A", "", "B\r\n", "C"};
-        QTest::newRow("into an empty trace") << "" << QStringList{"", "", "Read parameters.."};
-    }
-    // clang-format on
-    void batchedLinesReadAsSingleOnes()
-    {
-        QFETCH(QString, start);
-        QFETCH(QStringList, lines);
-        QPlainTextEdit* memo = window->TraceMemo;
-        memo->setPlainText(start);
-        for (const QString& line : lines)
-            window->appendTrace(line);
-        const QString expected = memo->toPlainText();
-        const int blocks = memo->document()->blockCount();
-
-        memo->setPlainText(start);
-        {
-            const TfrmMain::TraceBatch batch(*window);
-            const TfrmMain::TraceBatch nested(*window);
-            for (const QString& line : lines)
-                window->appendTrace(line);
-            QCOMPARE(memo->toPlainText(), start);
-        }
-        QCOMPARE(memo->toPlainText(), expected);
-        QCOMPARE(memo->document()->blockCount(), blocks);
-    }
-
-    // A message box amid a batch does not hide its lines: they are written
-    // when its event loop waits.
-    void batchedLinesShowWhenAnEventLoopWaits()
-    {
-        window->ClearButtonClick();
-        const TfrmMain::TraceBatch batch(*window);
-        window->appendTrace(QStringLiteral("OK\r"));
-        QCOMPARE(window->TraceMemo->toPlainText(), QString());
-        QEventLoop box;
-        QTimer::singleShot(10, &box, &QEventLoop::quit);
-        box.exec();
-        QCOMPARE(window->TraceMemo->toPlainText(), QStringLiteral("OK\n"));
-    }
-
-    // A long session or a streaming modem: the trace keeps its last lines
-    // and drops the oldest, and nothing piles up in an undo history.
-    void traceKeepsTheLastLines()
-    {
-        window->ClearButtonClick();
-        const int total = TfrmMain::TraceLinesKept + 5;
-        for (int i = 1; i <= total; ++i)
-            window->appendTrace(QStringLiteral("line %1\r").arg(i));
-        const QTextDocument* trace = window->TraceMemo->document();
-        QCOMPARE(trace->blockCount(), TfrmMain::TraceLinesKept + 1);
-        QCOMPARE(trace->firstBlock().text(), QStringLiteral("line 6"));
-        QCOMPARE(trace->lastBlock().previous().text(), QStringLiteral("line %1").arg(total));
-        QVERIFY(trace->lastBlock().text().isEmpty());
-        QVERIFY(!trace->isUndoAvailable());
-    }
-
-    // The view catches up with a burst of lines once, shortly after it.
-    void traceViewFollowsTheLastLine()
-    {
-        showActive();
-        window->TraceCheckbox->setChecked(true);
-        window->ClearButtonClick();
-        for (int i = 1; i <= 200; ++i)
-            window->appendTrace(QStringLiteral("line %1").arg(i));
-        QPlainTextEdit* memo = window->TraceMemo;
-        QTRY_VERIFY(memo->viewport()->updatesEnabled());
-        QCOMPARE(memo->textCursor().position(), memo->document()->characterCount() - 1);
-        QVERIFY(memo->viewport()->rect().contains(memo->cursorRect()));
-        QVERIFY(memo->cursorForPosition(QPoint(1, 1)).blockNumber() > 150);
     }
 
     void toolbarItems()
     {
-        Toolbar* dock = window->SpTBXDock1;
+        Toolbar* dock = named<Toolbar>("SpTBXDock1");
         QCOMPARE(dock->objectName(), QStringLiteral("SpTBXDock1"));
         QCOMPARE(dock->palette().color(QPalette::Window), QColor(0xD7, 0xE4, 0xF2));
         QCOMPARE(dock->geometry(), QRect(0, 0, window->width(), units(49)));
@@ -611,11 +466,11 @@ private slots:
             QAction* item = menu->actions().at(i);
             QCOMPARE(item->property("Tag").toInt(), order.at(i));
             QCOMPARE(item->data().toInt(), order.at(i));
-            QCOMPARE(window->SpTBXDock1->languageItem(order.at(i)), item);
+            QCOMPARE(named<Toolbar>("SpTBXDock1")->languageItem(order.at(i)), item);
             QVERIFY(item->isCheckable());
             QVERIFY(!item->isChecked());
             QCOMPARE(item->isEnabled(), order.at(i) == 15);
-            QCOMPARE(item->actionGroup(), window->SpTBXDock1->languageGroup());
+            QCOMPARE(item->actionGroup(), named<Toolbar>("SpTBXDock1")->languageGroup());
         }
         QAction* other = menu->actions().at(17);
         QVERIFY(other->isEnabled());
@@ -623,8 +478,8 @@ private slots:
 
         // One radio group: the chosen item ends checked, also when chosen
         // twice, and the others are cleared.
-        QAction* catalan = window->SpTBXDock1->languageItem(15);
-        QAction* english = window->SpTBXDock1->languageItem(1);
+        QAction* catalan = named<Toolbar>("SpTBXDock1")->languageItem(15);
+        QAction* english = named<Toolbar>("SpTBXDock1")->languageItem(1);
         catalan->trigger();
         catalan->trigger();
         QVERIFY(catalan->isChecked());
@@ -636,7 +491,7 @@ private slots:
 
     void chevronHint()
     {
-        Toolbar* dock = window->SpTBXDock1;
+        Toolbar* dock = named<Toolbar>("SpTBXDock1");
         QVERIFY(dock->chevronButton());
         QCOMPARE(dock->chevronHint(), QStringLiteral("More Buttons|"));
         QCOMPARE(dock->chevronButton()->toolTip(), QStringLiteral("More Buttons"));
@@ -646,9 +501,9 @@ private slots:
 
     void accessKeysOnTheToolbar()
     {
-        window->TraceCheckbox->setChecked(true);
+        traceCheckbox()->setChecked(true);
         showActive();
-        Toolbar* dock = window->SpTBXDock1;
+        Toolbar* dock = named<Toolbar>("SpTBXDock1");
         auto* exitButton = qobject_cast<QToolButton*>(dock->toolBar()->widgetForAction(dock->SpTBXExit));
         QVERIFY(exitButton->isVisible());
 

@@ -8,7 +8,9 @@
 #include "support/data_folder.h"
 #include "support/foreign_lock.h"
 #include "support/pseudo_terminal.h"
+#include "support/window_parts.h"
 #include "ui/main_window.h"
+#include "ui/radio_group.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,11 +50,12 @@ class TestPortList : public QObject {
     }
     // The ports of this test, in the list's order: the machine's own ports
     // are mapped away, but a port of ours stands for a device of ours only.
-    QStringList listed() const { return w->COMPorts->model().items(); }
-    QString selected() const { return w->COMPorts->model().itemText(w->COMPorts->model().itemIndex()); }
+    RadioGroup* ports() const { return vandrel::test::part<RadioGroup>(*w, "COMPorts"); }
+    QStringList listed() const { return ports()->model().items(); }
+    QString selected() const { return ports()->model().itemText(ports()->model().itemIndex()); }
     QString tooltipOf(const QString& number) const
     {
-        const QRadioButton* b = w->COMPorts->button(int(listed().indexOf(number)));
+        const QRadioButton* b = ports()->button(int(listed().indexOf(number)));
         return b ? b->toolTip() : QString();
     }
     void startWindow()
@@ -70,8 +73,8 @@ class TestPortList : public QObject {
     }
     void click(const QString& number)
     {
-        w->COMPorts->model().clickItem(int(listed().indexOf(number)));
-        QVERIFY(w->comPort().isOpen());
+        ports()->model().clickItem(int(listed().indexOf(number)));
+        QVERIFY(w->engine().portOpen());
     }
 
 private slots:
@@ -141,9 +144,9 @@ private slots:
         mapTo(7, b.slave);
         QTRY_COMPARE_WITH_TIMEOUT(listed(), QStringList({"7", "30"}), kShownWithinMs);
         QCOMPARE(selected(), "30");
-        QVERIFY(w->comPort().isOpen() && w->comPort().comNumber() == 30);
+        QVERIFY(w->engine().portOpen() && w->engine().comNumber() == 30);
         // No second click: the handshake began once.
-        QCOMPARE(w->TraceMemo->toPlainText().count("Enter AT mode"), 1);
+        QCOMPARE(vandrel::test::part<QPlainTextEdit>(*w, "TraceMemo")->toPlainText().count("Enter AT mode"), 1);
         QVERIFY(errors.isEmpty() && infos.isEmpty());
     }
 
@@ -185,8 +188,8 @@ private slots:
         const QString hungUp = "The device %1 ended the connection (unplugged, or closed at its other end).";
         const QString told = errors[0].section('\n', 1);
         QVERIFY2(told == reason.arg(a.slave) || (hangUp && told == hungUp.arg(a.slave)), qPrintable(errors[0]));
-        QVERIFY(!w->comPort().isOpen());
-        QCOMPARE(w->COMPorts->model().itemIndex(), -1);
+        QVERIFY(!w->engine().portOpen());
+        QCOMPARE(ports()->model().itemIndex(), -1);
         QVERIFY(!w->engine().busy() && !w->testingTimer().enabled());
         // Whatever else still comes of it (the map's change, the port's
         // failure) says nothing more.

@@ -6,7 +6,11 @@
 //   VANDREL_E2E_SAVE_POWER    a power level (0-4) to change to and save;
 //                             the script then checks the simulator's state file.
 
+#include "support/window_parts.h"
 #include "ui/main_window.h"
+#include "ui/radio_group.h"
+
+#include <QAction>
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -24,20 +28,24 @@ class TestWineEndToEnd : public QObject {
     QStringList errors;
     std::unique_ptr<TfrmMain> w;
 
+    RadioGroup* group(const char* name) const { return vandrel::test::part<RadioGroup>(*w, name); }
+    QAction* save() const { return vandrel::test::part<QAction>(*w, "SpTBXSave"); }
+    QString traceShown() const { return vandrel::test::part<QPlainTextEdit>(*w, "TraceMemo")->toPlainText(); }
+
     // Clicks COM1 and waits until a read has run to its end.
     bool connect()
     {
-        const int item = w->COMPorts->model().items().indexOf("1");
+        const int item = group("COMPorts")->model().items().indexOf("1");
         if (item < 0) {
-            qWarning("COM1 is not offered: %s", qPrintable(w->COMPorts->model().items().join(' ')));
+            qWarning("COM1 is not offered: %s", qPrintable(group("COMPorts")->model().items().join(' ')));
             return false;
         }
-        const auto reads = [this] { return w->TraceMemo->toPlainText().count("Read parameters..\n"); };
-        w->COMPorts->model().clickItem(item);
+        const auto reads = [this] { return traceShown().count("Read parameters..\n"); };
+        group("COMPorts")->model().clickItem(item);
         const bool read = QTest::qWaitFor(
             [&] { return reads() > 0 && !w->engine().busy() && !w->testingTimer().enabled(); }, kWaitMs);
         if (!read)
-            qWarning("No read; the trace:\n%s", qPrintable(w->TraceMemo->toPlainText()));
+            qWarning("No read; the trace:\n%s", qPrintable(traceShown()));
         return read;
     }
 
@@ -58,8 +66,8 @@ private slots:
 
         QVERIFY(connect());
         QCOMPARE(vandrel::link::baudRateOf(w->engine().rate()), baud);
-        QCOMPARE(w->BaudRates->model().itemIndex(), baud == 19200 ? 1 : 0);
-        QVERIFY(w->PowerLevels->model().itemIndex() >= 0);
+        QCOMPARE(group("BaudRates")->model().itemIndex(), baud == 19200 ? 1 : 0);
+        QVERIFY(group("PowerLevels")->model().itemIndex() >= 0);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
         bool ok = false;
@@ -67,11 +75,10 @@ private slots:
         if (ok) {
             // A pause longer than the modem's guard time, as a user's would be.
             QTest::qWait(1000);
-            w->PowerLevels->model().clickItem(power);
-            QVERIFY(w->SpTBXDock1->SpTBXSave->isEnabled());
-            w->SpTBXDock1->SpTBXSave->trigger();
-            QVERIFY(QTest::qWaitFor([&] { return !w->engine().busy() && !w->SpTBXDock1->SpTBXSave->isEnabled(); },
-                                    kWaitMs));
+            group("PowerLevels")->model().clickItem(power);
+            QVERIFY(save()->isEnabled());
+            save()->trigger();
+            QVERIFY(QTest::qWaitFor([&] { return !w->engine().busy() && !save()->isEnabled(); }, kWaitMs));
             QCOMPARE(w->presenter().known().get(vandrel::link::Parameter::Power), power);
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         }
