@@ -44,7 +44,7 @@
 #include "link/port_map.h"
 #include "tools/sim_client.h"
 #include "ui/link_presenter.h"
-#include "ui/one_shot_timer.h"
+#include "link/one_shot_timer.h"
 
 #include "modem_parameters.h"
 #include "state_file.h"
@@ -248,7 +248,7 @@ private:
     ui::RadioGroupModel powerLevels_{link::offeredTexts(link::Parameter::Power)};
     ui::RadioGroupModel channels_{link::offeredTexts(link::Parameter::Channel)};
     link::PlatformSerialPort port_{[this](int n) { return link::devicePathForCom(n, data_); }};
-    ui::OneShotTimer timer_{kTickMs};
+    link::OneShotTimer timer_{kTickMs};
     SoakView view_;
     link::DataPacket packet_{port_};
     // The longest guard time scaled like the waits: the soak's modems keep theirs below it.

@@ -59,7 +59,7 @@ void AtExchange::escape(const EscapePlan& plan, std::function<void()> sending, D
     sending_ = std::move(sending);
     done_ = std::move(done);
     const PortMemory& m = memory();
-    const qint64 quietEnough = m.quietSince > 0 ? m.quietSince + plan_.silenceMs : 0;
+    const qint64 quietEnough = m.quietSince ? *m.quietSince + plan_.silenceMs : 0;
     const qint64 modemFree = plan_.afterCommandMode ? m.commandModeUntil : 0;
     const qint64 wait = std::max(quietEnough, modemFree) - now();
     if (plan_.afterCommandMode && m.commandModeUntil <= now())
@@ -233,6 +233,12 @@ void AtExchange::forgetModem(int comNumber)
 void AtExchange::deviceAppeared(int comNumber)
 {
     ports_[comNumber] = PortMemory{now(), 0, std::nullopt};
+}
+
+void AtExchange::othersMayHaveWritten(int comNumber)
+{
+    PortMemory& m = ports_[comNumber];
+    m.quietSince = std::max(m.quietSince.value_or(0), now());
 }
 
 void AtExchange::guardTimeWritten(int ms)

@@ -83,6 +83,9 @@ public:
     // and it has been powered only since now, which counts as silence before
     // "+++" from now on.
     void deviceAppeared(int comNumber);
+    // Another program may have written to COMn until now (a command line run
+    // right after another): our silence before "+++" counts from now.
+    void othersMayHaveWritten(int comNumber);
     // The modem's guard time was set to `ms` (by a write of ours).
     void guardTimeWritten(int ms);
     // The guard time the port's modem has shown, if any.
@@ -91,7 +94,9 @@ public:
 private:
     enum class State { Idle, WaitingForSilence, Escaping, Commanding };
     struct PortMemory {
-        qint64 quietSince = 0;       // when our last byte has left the wire
+        // When our last byte has left the wire (or another program may have
+        // sent its last); none: nothing has been sent there.
+        std::optional<qint64> quietSince;
         qint64 commandModeUntil = 0; // the modem may be in command mode until then
         std::optional<int> guardMs;  // the least it took to answer "+++"
     };

@@ -33,7 +33,7 @@ QString FleetEntry::detailText() const
 QStringList FleetEntry::fields() const
 {
     return {time.toString(Qt::ISODate),
-            QStringLiteral("COM%1").arg(comNumber),
+            port,
             identity.serialText(),
             identity.firmware,
             before.text(),
@@ -44,8 +44,8 @@ QStringList FleetEntry::fields() const
 
 Fleet::Fleet(ModemEngine& engine, Installation installation, FleetOptions options, FleetLog log,
              std::function<bool()> portPresent, QObject* parent)
-    : QObject(parent), engine_(engine), installation_(std::move(installation)), options_(options),
-      log_(std::move(log)), portPresent_(std::move(portPresent))
+    : QObject(parent), engine_(engine), installation_(std::move(installation)), options_(options), log_(std::move(log)),
+      portPresent_(std::move(portPresent))
 {
     poll_.setSingleShot(true);
     poll_.setInterval(options_.pollMs);
@@ -74,12 +74,12 @@ void Fleet::start()
         probe();
 }
 
-void Fleet::stop()
+void Fleet::stop(std::function<void()> released)
 {
     poll_.stop();
     step_ = Step::Idle;
     setPhase(FleetPhase::Stopped);
-    engine_.finishAndStop([] {});
+    engine_.finishAndStop(std::move(released));
 }
 
 void Fleet::portsChanged()
@@ -139,7 +139,7 @@ FleetEntry Fleet::entryFor(FleetResult result) const
 {
     FleetEntry entry;
     entry.time = QDateTime::currentDateTime();
-    entry.comNumber = options_.comNumber;
+    entry.port = options_.portName.isEmpty() ? QStringLiteral("COM%1").arg(options_.comNumber) : options_.portName;
     entry.identity = identity_;
     entry.before = before_;
     entry.result = result;
@@ -235,9 +235,9 @@ void Fleet::failed(const Failed& failure)
     case Failed::Reason::NoAnswer:
     case Failed::Reason::KeyUnavailable: break;
     }
-    FleetEntry entry = entryFor(failure.reason == Failed::Reason::Refused    ? FleetResult::Refused
-                                : failure.reason == Failed::Reason::NoAnswer ? FleetResult::NoAnswer
-                                                                             : FleetResult::KeyUnavailable);
+    FleetEntry entry = entryFor(failure.reason == Failed::Reason::Refused        ? FleetResult::Refused
+                                    : failure.reason == Failed::Reason::NoAnswer ? FleetResult::NoAnswer
+                                                                                 : FleetResult::KeyUnavailable);
     entry.command = failure.command;
     entry.memory = failure.memory;
     finishWith(entry);

@@ -27,6 +27,8 @@ namespace vandrel::link {
 
 struct FleetOptions {
     int comNumber = 1;
+    // The port as the log names it; empty: "COM" and the number.
+    QString portName;
     // Prove that the values survive a power cycle: a software reset before
     // the read back.
     bool proveByReset = false;
@@ -51,7 +53,7 @@ enum class FleetResult {
 // One line of the log.
 struct FleetEntry {
     QDateTime time;
-    int comNumber = 0;
+    QString port;
     ModemIdentity identity;
     ModemValues before;
     ModemValues after;
@@ -67,10 +69,10 @@ struct FleetEntry {
 };
 
 enum class FleetPhase {
-    Waiting,    // for a modem to be plugged in
-    SettingUp,  // a modem is being set up
-    Unplug,     // the modem `identity` is done: unplug it
-    Stopped,    // by the user, or the log could not be written
+    Waiting,   // for a modem to be plugged in
+    SettingUp, // a modem is being set up
+    Unplug,    // the modem `identity` is done: unplug it
+    Stopped,   // by the user, or the log could not be written
 };
 
 class Fleet : public QObject {
@@ -83,8 +85,9 @@ public:
           std::function<bool()> portPresent, QObject* parent = nullptr);
 
     void start();
-    // Ends the sitting: a write under way ends first; then the port is closed.
-    void stop();
+    // Ends the sitting: a write under way ends first; then the port is
+    // closed and `released` runs.
+    void stop(std::function<void()> released = [] {});
     // The devices or the port map changed.
     void portsChanged();
     void onOutcome(const Outcome& outcome);

@@ -6,7 +6,7 @@ namespace vandrel::link {
 
 const QStringList& FleetLog::header()
 {
-    static const QStringList names = {QStringLiteral("time"),     QStringLiteral("port"),  QStringLiteral("serial"),
+    static const QStringList names = {QStringLiteral("time"),     QStringLiteral("port"),   QStringLiteral("serial"),
                                       QStringLiteral("firmware"), QStringLiteral("before"), QStringLiteral("after"),
                                       QStringLiteral("result"),   QStringLiteral("detail")};
     return names;

@@ -13,8 +13,8 @@ constexpr QLatin1StringView kSection("Installation");
 // An installation file holds a few lines.
 constexpr qint64 kMaxFileSize = 64 * 1024;
 
-constexpr std::array<Parameter, 5> kKeys{Parameter::Baud, Parameter::Channel, Parameter::Power,
-                                         Parameter::Destination, Parameter::GuardTime};
+constexpr std::array<Parameter, 5> kKeys{Parameter::Baud, Parameter::Channel, Parameter::Power, Parameter::Destination,
+                                         Parameter::GuardTime};
 constexpr int kKelvaraDestination = 0xFFFF;
 constexpr int kKelvaraGuardMs = 0x100;
 
@@ -71,8 +71,9 @@ ModemValues Installation::changesFor(const ModemValues& found) const
         if (p != Parameter::Channel && found.get(p) != target.get(p))
             changes.set(p, target.get(p));
     const std::optional<int> channel = target.get(Parameter::Channel);
-    if (channel && (*channel != kChannelC || found.get(Parameter::Channel) != channel ||
-                    found.get(Parameter::Encryption) != encryptionFor(*channel)))
+    if (channel &&
+        (*channel != kChannelC || found.get(Parameter::Channel) != channel ||
+         found.get(Parameter::Encryption) != encryptionFor(*channel)))
         changes.set(Parameter::Channel, channel);
     return changes;
 }

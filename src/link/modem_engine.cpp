@@ -257,7 +257,7 @@ bool ModemEngine::isWriting() const
 void ModemEngine::start(Operation op, QList<Step> steps)
 {
     op_ = op;
-    freshDevice_ = op == Operation::SetUp;
+    freshDevice_ = op == Operation::SetUp && justPluggedIn_;
     steps_ = std::move(steps);
     values_ = {};
     readBack_ = {};
@@ -637,18 +637,23 @@ QList<ModemEngine::Step> ModemEngine::queries(bool readBack) const
     return steps;
 }
 
-bool ModemEngine::setUp(int comNumber, Decision decide)
+bool ModemEngine::setUp(int comNumber, Decision decide, bool justPluggedIn)
 {
     if (comNumber < 1 || op_)
         return false;
     abandonRunning();
     connected_ = false;
     searchCom_ = comNumber;
-    // Whatever is behind the port now has just been plugged in: nothing is
-    // known of it, and it has been powered only since then.
-    exchange_.deviceAppeared(comNumber);
-    mustReset_.remove(comNumber);
-    mustFind_.remove(comNumber);
+    justPluggedIn_ = justPluggedIn;
+    if (justPluggedIn) {
+        // Whatever is behind the port now has just been plugged in: nothing
+        // is known of it, and it has been powered only since then.
+        exchange_.deviceAppeared(comNumber);
+        mustReset_.remove(comNumber);
+        mustFind_.remove(comNumber);
+    } else {
+        exchange_.forgetModem(comNumber);
+    }
     searchGuardMs_.reset();
     decide_ = std::move(decide);
     written_ = {};

@@ -68,8 +68,17 @@ public:
     // (assuming the factory's or a Kelvara guard time), its identity and
     // values read; `decide` gives what to write (none: nothing), which is
     // written and stored as a write does; read back; command mode left.
+    // `justPluggedIn`: the device has just appeared, with a modem that has the
+    // factory's or a Kelvara guard time; else nothing is assumed of the modem
+    // (the command line's read and write, which take one stay in command mode
+    // too).
     using Decision = std::function<std::optional<ModemValues>(const ValuesRead& found)>;
-    bool setUp(int comNumber, Decision decide);
+    bool setUp(int comNumber, Decision decide, bool justPluggedIn = true);
+
+    // Another program may have written to COMn just now (a command line run
+    // after another): the first "+++" there keeps the silence before it that
+    // a modem with any guard time needs, counted from now.
+    void othersMayHaveWritten(int comNumber) { exchange_.othersMayHaveWritten(comNumber); }
 
     // The program stops: whatever runs is abandoned, the port is closed; no outcome.
     void stop();
@@ -145,7 +154,7 @@ private:
     std::optional<QStringList> writeCommands(const ModemValues& changes, QString& key);
     void decided();
     QList<Step> queries(bool readBack) const;
-        void endWith(const Outcome& outcome);
+    void endWith(const Outcome& outcome);
     void endWith(Outcome first, Outcome second);
     Failed failure(Failed::Reason reason, const QString& command = {}) const;
     bool openAt(BaudCode rate, int comNumber, bool reopen);
@@ -186,6 +195,7 @@ private:
     ModemValues readBack_;
     Decision decide_;
     bool freshDevice_ = false;
+    bool justPluggedIn_ = true; // the set-up under way is of a modem just plugged in
     // Why the last write could not be made: its key was not to be had.
     std::optional<Failed> keyRefusal_;
     ModemValues written_;

@@ -47,4 +47,20 @@ inline constexpr const char* MayHoldChanges =
 inline constexpr const char* MayHaveStored = "IDS_304"; // no answer to ATWR: stored or not; read back
 inline constexpr const char* StateUnknown = "IDS_305";  // no answer: what it holds is not known; unplug it
 
+// The command line's and the fleet's messages.
+inline constexpr const char* Verified = "IDS_306"; // "The modem on %1 stored the values and holds them ...: verified."
+inline constexpr const char* NotVerified = "IDS_307"; // "... but it holds %2 instead of %3: not verified."
+inline constexpr const char* AlreadyHolds =
+    "IDS_308"; // "The modem on %1 already holds these values: nothing was written."
+inline constexpr const char* FleetWaiting = "IDS_309";   // "Waiting for a modem on %1: plug one in."
+inline constexpr const char* FleetSettingUp = "IDS_310"; // "Setting up the modem %1 on %2."
+inline constexpr const char* FleetUnplug = "IDS_311";    // "The modem %1 is done: unplug it and plug in the next one."
+inline constexpr const char* InstallationUnreadable = "IDS_312"; // "The installation file %1 cannot be read: %2"
+inline constexpr const char* InstallationBadValue = "IDS_313"; // "The installation file %1 has no valid value for %2."
+inline constexpr const char* LogFailed =
+    "IDS_314"; // "The log %1 could not be written (%2), so the set-up has stopped ..."
+inline constexpr const char* Stopped = "IDS_315";                // "Stopped. The port is free again."
+inline constexpr const char* FleetSummary = "IDS_327";           // "Set up and verified: %1 modems. Not set up: %2."
+inline constexpr const char* InstallationUnwritable = "IDS_328"; // "The installation file %1 could not be written: %2"
+
 } // namespace vandrel::link::keys

@@ -1,8 +1,7 @@
 #include "ui/link_presenter.h"
 
-#include "link/network_key.h"
 #include "link/text_keys.h"
-#include "link/port_open_failure.h"
+#include "link/outcome_text.h"
 
 #include <QDir>
 
@@ -151,14 +150,7 @@ void LinkPresenter::close(std::function<void()> done)
 
 void LinkPresenter::onTrace(const link::TraceLine& line)
 {
-    QString shown = line.key ? text(line.key) : QString();
-    for (const QString& arg : line.args)
-        shown = shown.arg(arg);
-    shown += line.text;
-    // The start of a line too long to keep, marked as such.
-    if (line.cut)
-        shown += QStringLiteral(" \u2026");
-    parts_.appendTrace(shown);
+    parts_.appendTrace(link::traceText(line, parts_.text));
 }
 
 void LinkPresenter::onActivity(const link::Activity& activity)
@@ -236,7 +228,7 @@ void LinkPresenter::stored(const link::Stored& stored)
 
 void LinkPresenter::failed(const Failed& failed)
 {
-    const QString message = failureMessage(failed);
+    const QString message = link::failureText(failed, engine_.rate(), parts_.text);
     switch (failed.reason) {
     case Failed::Reason::NotConnected: return;
     case Failed::Reason::NoModem:
@@ -258,55 +250,6 @@ void LinkPresenter::failed(const Failed& failed)
     const bool uncertain = failed.memory == ModemMemory::MayHoldChanges || failed.memory == ModemMemory::MayHaveStored;
     if (uncertain && !closing_ && engine_.connected() && !engine_.busy())
         engine_.resetToStored();
-}
-
-QString LinkPresenter::failureMessage(const Failed& f) const
-{
-    const auto t = [this](const char* key) { return text(key); };
-    const bool refused = f.reason == Failed::Reason::Refused;
-    switch (f.reason) {
-    case Failed::Reason::NotConnected: return {};
-    case Failed::Reason::NoModem: return text(link::keys::NotAValidPort);
-    case Failed::Reason::OpenFailed: {
-        const QString reason = f.openFailure ? link::describePortOpenFailure(*f.openFailure, t) : f.detail;
-        return text(link::keys::FailedToOpenCom) + QString::number(f.comNumber) +
-            (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
-    }
-    case Failed::Reason::PortLost:
-        return text(link::keys::ConnectionLost).arg(f.comNumber) +
-            (f.detail.isEmpty() ? QString() : QLatin1Char('\n') + f.detail);
-    case Failed::Reason::KeyUnavailable:
-        return link::networkKeyRefusal(f.keyLookup, f.keyFile, link::valueText(Parameter::Channel, f.channel), t);
-    case Failed::Reason::Refused:
-    case Failed::Reason::NoAnswer: break;
-    }
-    if (f.memory == ModemMemory::MayHoldChanges)
-        return text(link::keys::MayHoldChanges).arg(f.command);
-    if (f.memory == ModemMemory::MayHaveStored)
-        return text(link::keys::MayHaveStored).arg(f.command);
-    const bool reset = f.memory == ModemMemory::ResetToStored;
-    switch (f.operation) {
-    case Operation::SetUp:
-    case Operation::Write:
-        return text(reset         ? link::keys::WriteRefusedReset
-                        : refused ? link::keys::WriteRefused
-                                  : link::keys::WriteNoAnswer)
-            .arg(f.command);
-    case Operation::KelvaraPreset:
-    case Operation::FactoryPreset:
-        return text(reset         ? link::keys::PresetRefusedReset
-                        : refused ? link::keys::PresetRefused
-                                  : link::keys::PresetNoAnswer)
-            .arg(f.command);
-    case Operation::KelvaraRate:
-        return text(refused ? link::keys::RateRefused : link::keys::RateNoAnswer)
-            .arg(f.command, QString::number(link::baudRateOf(engine_.rate())));
-    case Operation::Reset: return text(link::keys::StateUnknown);
-    case Operation::None:
-    case Operation::Find:
-    case Operation::Read: break;
-    }
-    return text(refused ? link::keys::ReadRefused : link::keys::ReadNoAnswer).arg(f.command);
 }
 
 } // namespace vandrel::ui

@@ -80,7 +80,6 @@ private:
     void show(link::Parameter p, std::optional<int> value);
     RadioGroupModel& group(link::Parameter p);
     const RadioGroupModel& group(link::Parameter p) const;
-    QString failureMessage(const link::Failed& failed) const;
     QString text(const char* key) const { return parts_.text(key); }
     bool stillChosen(int comNumber) const;
 

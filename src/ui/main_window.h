@@ -11,7 +11,7 @@
 #include "link/platform_serial_port.h"
 #include "ui/icon_font.h"
 #include "ui/message_boxes.h"
-#include "ui/one_shot_timer.h"
+#include "link/one_shot_timer.h"
 #include "ui/link_presenter.h"
 #include "ui/window_registry.h"
 #include "ui/window_services.h"
@@ -55,7 +55,7 @@ public:
     // Nothing is idle while the engine is busy or a tick is due.
     const link::ModemEngine& engine() const { return *engine_; }
     const LinkPresenter& presenter() const { return *presenter_; }
-    const OneShotTimer& testingTimer() const { return TestingTimer; }
+    const link::OneShotTimer& testingTimer() const { return TestingTimer; }
 
     // Gives the toolbar its icons and places the window on its screen the
     // first time it is shown.
@@ -123,7 +123,7 @@ private:
     TracePanel* trace_;
 
     // Paces the command-mode handshake; disabled until a port is picked.
-    OneShotTimer TestingTimer{1200};
+    link::OneShotTimer TestingTimer{1200};
 
     QString ExeFolder;
     QString DataFolder;

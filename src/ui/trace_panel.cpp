@@ -1,7 +1,7 @@
 #include "ui/trace_panel.h"
 
 #include "ui/access_key.h"
-#include "ui/trace_text.h"
+#include "link/visible_text.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
@@ -137,7 +137,7 @@ void TracePanel::ClearButtonClick()
 
 void TracePanel::appendTrace(const QString& line)
 {
-    pending_.append(traceText(line));
+    pending_.append(link::visibleText(line));
     if (batches_ == 0)
         writePending();
 }

@@ -66,7 +66,7 @@ public:
     // language) and the check box after the label beside it.
     void nameControls(const QString& traceName);
 
-    // Adds `line`, as traceText() shows it, as the last line of the trace, as a
+    // Adds `line`, as link::visibleText() shows it, as the last line of the trace, as a
     // Windows memo's Lines.Add does: into the empty last line when the text
     // ends in a line break, else after a new line break. A CR LF inside it
     // breaks the line.

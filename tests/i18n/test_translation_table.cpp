@@ -52,7 +52,7 @@ private slots:
         // this program added (IDS_201 to IDS_220, IDS_230 to IDS_236,
         // IDS_240 to IDS_246, IDS_250 to IDS_261, IDS_280 to IDS_298 and
         // IDS_300 to IDS_305).
-        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 86, 1, 0, 0, 0};
+        const QList<int> expectedRows = {17, 0, 0, 0, 3, 15, 109, 1, 0, 0, 0};
 
         QStringList headers;
         QList<int> rows;
@@ -103,10 +103,13 @@ private slots:
                               "IDS_218", "IDS_219", "IDS_220", "IDS_230", "IDS_231", "IDS_232", "IDS_233", "IDS_234",
                               "IDS_235", "IDS_236", "IDS_240", "IDS_241", "IDS_242", "IDS_243", "IDS_244", "IDS_245",
                               "IDS_246", "IDS_250", "IDS_251", "IDS_252", "IDS_253", "IDS_254", "IDS_255", "IDS_256",
-                              "IDS_257", "IDS_258", "IDS_259", "IDS_260", "IDS_261", "IDS_280", "IDS_281", "IDS_282", "IDS_283", "IDS_284", "IDS_285",
-                              "IDS_286", "IDS_287", "IDS_288", "IDS_289", "IDS_290", "IDS_291", "IDS_292", "IDS_293",
-                              "IDS_294", "IDS_295", "IDS_296", "IDS_297", "IDS_298", "IDS_300", "IDS_301", "IDS_302",
-                              "IDS_303", "IDS_304", "IDS_305"}));
+                              "IDS_257", "IDS_258", "IDS_259", "IDS_260", "IDS_261", "IDS_280", "IDS_281", "IDS_282",
+                              "IDS_283", "IDS_284", "IDS_285", "IDS_286", "IDS_287", "IDS_288", "IDS_289", "IDS_290",
+                              "IDS_291", "IDS_292", "IDS_293", "IDS_294", "IDS_295", "IDS_296", "IDS_297", "IDS_298",
+                              "IDS_300", "IDS_301", "IDS_302", "IDS_303", "IDS_304", "IDS_305", "IDS_306", "IDS_307",
+                              "IDS_308", "IDS_309", "IDS_310", "IDS_311", "IDS_312", "IDS_313", "IDS_314", "IDS_315",
+                              "IDS_316", "IDS_317", "IDS_318", "IDS_319", "IDS_320", "IDS_321", "IDS_322", "IDS_323",
+                              "IDS_324", "IDS_325", "IDS_326", "IDS_327", "IDS_328"}));
         QCOMPARE(keys(Section::MultiLines), QStringList({"BaudRates.Items", "PowerLevels.Items", "Channels.Items"}));
         QCOMPARE(keys(Section::OtherStrings), QStringList({"SpTBXToolbar1.ChevronHint"}));
     }

@@ -103,7 +103,9 @@ private slots:
 
         // The list as the window makes it, at start and at each refresh.
         QStringList portList;
-        const auto listPorts = [&] { portList = link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available; };
+        const auto listPorts = [&] {
+            portList = link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available;
+        };
         takeOpened();
         listPorts();
         QStringList paths = takeOpened();

@@ -319,8 +319,7 @@ private slots:
             QStringLiteral("The device %1 ended the connection (unplugged, or closed at its other end).").arg(device);
         const QString reason = f.errors.first().section('\n', 1);
         QVERIFY2(reason == removed || reason == hungUp, qPrintable(f.errors.first()));
-        QVERIFY2(f.errors.first().startsWith("The connection to COM7 was lost."),
-                 qPrintable(f.errors.first()));
+        QVERIFY2(f.errors.first().startsWith("The connection to COM7 was lost."), qPrintable(f.errors.first()));
     }
 };
 

@@ -112,7 +112,9 @@ private slots:
 
         // The list as the window makes it, at start and at each refresh.
         QStringList portList;
-        const auto listPorts = [&] { portList = link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available; };
+        const auto listPorts = [&] {
+            portList = link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available;
+        };
         listPorts();
         QCOMPARE(portList, QStringList{"7"});
         QVERIFY(lock.untouched());
@@ -154,7 +156,9 @@ private slots:
             ForeignLock stale(lockPath, lockContent(form, test::endedProcess()), 3600);
             // The list as the window makes it, at start and at each refresh.
             QStringList portList;
-            const auto listPorts = [&] { portList = link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available; };
+            const auto listPorts = [&] {
+                portList = link::scanPorts(data.path() + "/", link::LinkSystem::platform()).available;
+            };
             listPorts();
             QCOMPARE(portList, QStringList{"3"});
             listPorts();

@@ -1,8 +1,8 @@
-#include "ui/one_shot_timer.h"
+#include "link/one_shot_timer.h"
 
 #include <algorithm>
 
-namespace vandrel::ui {
+namespace vandrel::link {
 
 OneShotTimer::OneShotTimer(int intervalMs, QObject* parent) : QObject(parent), interval_(intervalMs)
 {
@@ -35,4 +35,4 @@ void OneShotTimer::fire()
         OnTimer();
 }
 
-} // namespace vandrel::ui
+} // namespace vandrel::link

@@ -1,8 +1,8 @@
-#include "ui/trace_text.h"
+#include "link/visible_text.h"
 
 #include <array>
 
-namespace vandrel::ui {
+namespace vandrel::link {
 
 namespace {
 
@@ -37,7 +37,7 @@ QString escapeOf(char32_t code)
 
 } // namespace
 
-QString traceText(const QString& line)
+QString visibleText(const QString& line)
 {
     qsizetype end = line.size();
     if (end > 0 && line.at(end - 1) == u'\r')
@@ -65,4 +65,4 @@ QString traceText(const QString& line)
     return shown;
 }
 
-} // namespace vandrel::ui
+} // namespace vandrel::link

@@ -1,9 +1,9 @@
-#include "ui/one_shot_timer.h"
+#include "link/one_shot_timer.h"
 
 #include <QTest>
 #include <QTimer>
 
-using vandrel::ui::OneShotTimer;
+using vandrel::link::OneShotTimer;
 
 class TestOneShotTimer : public QObject {
     Q_OBJECT

@@ -1,17 +1,17 @@
 // A trace line as the window shows it: what would be invisible or would act
 // on the text around it becomes a visible escape, and nothing else changes.
 
-#include "ui/trace_text.h"
+#include "link/visible_text.h"
 
 #include <QTest>
 
-using vandrel::ui::traceText;
+using vandrel::link::visibleText;
 
-class TestTraceText : public QObject {
+class TestVisibleText : public QObject {
     Q_OBJECT
 private slots:
     // clang-format off
-    void traceText_data()
+    void visibleText_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("shown");
@@ -46,13 +46,13 @@ private slots:
     }
     // clang-format on
 
-    void traceText()
+    void visibleText()
     {
         QFETCH(QString, line);
         QFETCH(QString, shown);
-        QCOMPARE(::traceText(line), shown);
+        QCOMPARE(vandrel::link::visibleText(line), shown);
     }
 };
 
-QTEST_GUILESS_MAIN(TestTraceText)
-#include "test_trace_text.moc"
+QTEST_GUILESS_MAIN(TestVisibleText)
+#include "test_visible_text.moc"

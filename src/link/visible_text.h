@@ -1,10 +1,11 @@
-// One line of the trace as the window shows it: what a device sent, made
-// visible without changing what it says.
+// One line of the dialogue as the user sees it: what a device sent, made
+// visible without changing what it says (in the window's trace and on a
+// terminal, where a device's escape sequence would act on the screen).
 #pragma once
 
 #include <QString>
 
-namespace vandrel::ui {
+namespace vandrel::link {
 
 // `line` as the trace shows it. Characters that would show as nothing or as a
 // box, or would act on the text around them, become visible escapes:
@@ -18,6 +19,6 @@ namespace vandrel::ui {
 // Every other character stays as it is, letters of every script included,
 // so the line reads as sent. (A device that sends the text "<ESC>" itself
 // reads the same as the escape; nothing of a modem's dialogue looks like that.)
-QString traceText(const QString& line);
+QString visibleText(const QString& line);
 
-} // namespace vandrel::ui
+} // namespace vandrel::link

@@ -6,13 +6,13 @@
 #include <QObject>
 #include <QTimer>
 
-namespace vandrel::ui {
+namespace vandrel::link {
 
 // Enabling the timer while it already runs leaves its count alone (unlike
 // QTimer::start, which would restart it); disabling it stops the count. The
 // timer is disabled again before OnTimer runs, so the handler may enable it
 // for the next shot.
-class OneShotTimer final : public QObject, public link::HandshakeTimer {
+class OneShotTimer final : public QObject, public HandshakeTimer {
     Q_OBJECT
 public:
     explicit OneShotTimer(int intervalMs, QObject* parent = nullptr);
@@ -33,4 +33,4 @@ private:
     int interval_;
 };
 
-} // namespace vandrel::ui
+} // namespace vandrel::link
