@@ -437,7 +437,8 @@ void CliRunner::startFleet()
     watcher_.watch(dataFolder_);
     connect(&watcher_, &link::PortWatcher::portsChanged, this, [this] {
         present_ = portPresent();
-        fleet_->portsChanged();
+        // The watcher tells a change once the burst of it has settled.
+        fleet_->portsChanged(link::PortWatcher::SettleMs);
     });
     present_ = portPresent();
     presence_.setInterval(500);

@@ -637,7 +637,7 @@ QList<ModemEngine::Step> ModemEngine::queries(bool readBack) const
     return steps;
 }
 
-bool ModemEngine::setUp(int comNumber, Decision decide, bool justPluggedIn)
+bool ModemEngine::setUp(int comNumber, Decision decide, bool justPluggedIn, int appearedMsAgo)
 {
     if (comNumber < 1 || op_)
         return false;
@@ -648,7 +648,7 @@ bool ModemEngine::setUp(int comNumber, Decision decide, bool justPluggedIn)
     if (justPluggedIn) {
         // Whatever is behind the port now has just been plugged in: nothing
         // is known of it, and it has been powered only since then.
-        exchange_.deviceAppeared(comNumber);
+        exchange_.deviceAppeared(comNumber, appearedMsAgo);
         mustReset_.remove(comNumber);
         mustFind_.remove(comNumber);
     } else {
