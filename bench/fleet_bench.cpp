@@ -108,9 +108,9 @@ Sitting fleetSitting()
 
     QProcess cli;
     cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(VANDREL_CLI_PATH), {QStringLiteral("fleet"), QStringLiteral("COM1"),
-                                                 QStringLiteral("--installation"), data + QStringLiteral("club.ini"),
-                                                 QStringLiteral("--count"), QStringLiteral("1")});
+    cli.start(QStringLiteral(VANDREL_CLI_PATH),
+              {QStringLiteral("fleet"), QStringLiteral("COM1"), QStringLiteral("--installation"),
+               data + QStringLiteral("club.ini"), QStringLiteral("--count"), QStringLiteral("1")});
     if (!cli.waitForStarted())
         fail("vandrel-cli did not start");
     // Waiting for a modem, as a technician's sitting is before the first one.

@@ -1,9 +1,9 @@
 #include "link/modem_engine.h"
 
-#include "link/text_keys.h"
-
 #include "link/key_redaction.h"
 #include "link/network_key.h"
+#include "link/text_keys.h"
+#include "link/visible_text.h"
 
 #include <QDir>
 
@@ -128,7 +128,7 @@ QString ModemEngine::shownCommand(const QString& command)
 void ModemEngine::onLine(const QByteArray& line, bool cut)
 {
     if (onTrace) {
-        TraceLine shown{nullptr, {}, withoutKeyDigits(QString::fromLocal8Bit(line), key_), true, cut};
+        TraceLine shown{nullptr, {}, withoutKeyDigits(deviceText(line), key_), true, cut};
         onTrace(shown);
     }
     exchange_.onLine(withoutTrailingControls(QString::fromLatin1(line)), cut);
