@@ -17,8 +17,10 @@ std::optional<PortName> parsePort(const QString& text)
 {
     if (text.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
         bool ok = false;
-        const int n = text.mid(3).toInt(&ok, 10);
-        if (ok && n >= 1 && n <= link::kMaxComNumber && text.mid(3) == QString::number(n))
+        const QStringView number = QStringView(text).mid(3);
+        const int n = number.toInt(&ok, 10);
+        // Written as the system writes it: no sign, no leading zero.
+        if (ok && n >= 1 && n <= link::kMaxComNumber && number == QString::number(n))
             return PortName{n, {}};
         return std::nullopt;
     }

@@ -42,9 +42,9 @@ QStringList FleetEntry::fields() const
             detailText()};
 }
 
-Fleet::Fleet(ModemEngine& engine, Installation installation, FleetOptions options, FleetLog log,
+Fleet::Fleet(ModemEngine& engine, const Installation& installation, FleetOptions options, FleetLog log,
              std::function<bool()> portPresent, QObject* parent)
-    : QObject(parent), engine_(engine), installation_(std::move(installation)), options_(options), log_(std::move(log)),
+    : QObject(parent), engine_(engine), installation_(installation), options_(std::move(options)), log_(std::move(log)),
       portPresent_(std::move(portPresent))
 {
     poll_.setSingleShot(true);
@@ -244,7 +244,7 @@ void Fleet::failed(const Failed& failure)
     finishWith(entry);
 }
 
-void Fleet::finishWith(FleetEntry entry)
+void Fleet::finishWith(const FleetEntry& entry)
 {
     entries_.append(entry);
     if (onEntry)

@@ -81,7 +81,7 @@ public:
     // The engine must stay the fleet's alone while it runs; its outcomes
     // are to be passed to onOutcome. `portPresent`: whether the port's device
     // is there now.
-    Fleet(ModemEngine& engine, Installation installation, FleetOptions options, FleetLog log,
+    Fleet(ModemEngine& engine, const Installation& installation, FleetOptions options, FleetLog log,
           std::function<bool()> portPresent, QObject* parent = nullptr);
 
     void start();
@@ -110,7 +110,7 @@ private:
     void probe(int appearedMsAgo = 0);
     void setPhase(FleetPhase phase, const ModemIdentity& modem = {});
     std::optional<ModemValues> decide(const ValuesRead& found);
-    void finishWith(FleetEntry entry);
+    void finishWith(const FleetEntry& entry);
     void failed(const Failed& failure);
     void verified(const ModemValues& after);
     FleetEntry entryFor(FleetResult result) const;

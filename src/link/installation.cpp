@@ -11,7 +11,7 @@ namespace {
 
 constexpr QLatin1StringView kSection("Installation");
 // An installation file holds a few lines.
-constexpr qint64 kMaxFileSize = 64 * 1024;
+constexpr qint64 kMaxFileSize = qint64(64) * 1024;
 
 constexpr std::array<Parameter, 5> kKeys{Parameter::Baud, Parameter::Channel, Parameter::Power, Parameter::Destination,
                                          Parameter::GuardTime};

@@ -98,12 +98,12 @@ void ModemEngine::endWith(const Outcome& outcome)
     }
 }
 
-void ModemEngine::endWith(Outcome first, Outcome second)
+void ModemEngine::endWith(const Outcome& first, const Outcome& second)
 {
     const auto stopping = std::exchange(stopWhenDone_, nullptr);
-    endWith(std::move(first));
+    endWith(first);
     stopWhenDone_ = stopping;
-    endWith(std::move(second));
+    endWith(second);
 }
 
 Failed ModemEngine::failure(Failed::Reason reason, const QString& command) const

@@ -156,7 +156,7 @@ private:
     void decided();
     QList<Step> queries(bool readBack) const;
     void endWith(const Outcome& outcome);
-    void endWith(Outcome first, Outcome second);
+    void endWith(const Outcome& first, const Outcome& second);
     Failed failure(Failed::Reason reason, const QString& command = {}) const;
     bool openAt(BaudCode rate, int comNumber, bool reopen);
     void abandonRunning();

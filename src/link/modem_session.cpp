@@ -2,7 +2,7 @@
 
 namespace vandrel::link {
 
-ModemSession::ModemSession(QString dataFolder, std::function<QString(int)> devicePath,
+ModemSession::ModemSession(const QString& dataFolder, std::function<QString(int)> devicePath,
                            std::function<QString(const char*)> text, LinkSystem system, LinkTimings timings)
     : port_(std::move(devicePath)), engine_(port_, timer_, std::move(system), timings)
 {

@@ -19,8 +19,8 @@ class ModemSession {
 public:
     // `devicePath` turns a port number into its device (for COMn, the port
     // map of `dataFolder`); `text` words the port's failures.
-    ModemSession(QString dataFolder, std::function<QString(int)> devicePath, std::function<QString(const char*)> text,
-                 LinkSystem system = {}, LinkTimings timings = {});
+    ModemSession(const QString& dataFolder, std::function<QString(int)> devicePath,
+                 std::function<QString(const char*)> text, LinkSystem system = {}, LinkTimings timings = {});
     ModemSession(const ModemSession&) = delete;
     ModemSession& operator=(const ModemSession&) = delete;
 
