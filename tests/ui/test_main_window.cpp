@@ -72,7 +72,7 @@ private:
     // none).
     QMargins frame;
 
-    int units(int design) const { return MulDiv(design, window->logicalDpiY(), DesignPixelsPerInch); }
+    int units(int design) const { return vandrel::ui::MulDiv(design, window->logicalDpiY(), DesignPixelsPerInch); }
     QMargins designFrame() const
     {
         return QMargins(window->ScaleDimension(8), window->ScaleDimension(31), window->ScaleDimension(8),
