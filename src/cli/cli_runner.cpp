@@ -385,11 +385,7 @@ void CliRunner::startFleet()
         emit finished(kUsage);
         return;
     }
-    QString logPath = options_.log;
-    if (logPath.isEmpty()) {
-        const QFileInfo file(options_.installation);
-        logPath = file.dir().filePath(file.completeBaseName() + QStringLiteral(".csv"));
-    }
+    const QString logPath = options_.log.isEmpty() ? link::defaultLogPath(options_.installation) : options_.log;
     link::FleetOptions fleetOptions;
     fleetOptions.comNumber = comNumber_;
     fleetOptions.portName = portText();
