@@ -108,6 +108,17 @@ class TestFleetDialog : public QObject {
     }
     RadioGroup* group(const char* name) const { return vandrel::test::part<RadioGroup>(*w, name); }
     QAction* item(const char* name) const { return vandrel::test::part<QAction>(*w, name); }
+    // An installation at 19200 baud on channel C with power level `power`.
+    QString writeInstallation(const char* power)
+    {
+        const QString path = data + "club.ini";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QByteArray("[Installation]\nBaud=19200\nChannel=C\nPower=") + power +
+                   "\nDestination=FFFF\nGuardTime=100\n");
+        return path;
+    }
     // The fleet's dialogue opened from the window, on COM1 with
     // `installation` in its field; nullptr when it did not open or COM1 is
     // not listed.
@@ -145,6 +156,7 @@ private slots:
     void wholeInstallation();
     void unreadableInstallation_data();
     void unreadableInstallation();
+    void logThatCannotBeWritten();
     void windowClosedWhileAFleetRuns();
 };
 
@@ -319,20 +331,47 @@ void TestFleetDialog::unreadableInstallation()
     QVERIFY(readAll(data + "received.txt").isEmpty());
 }
 
-// Closing the window while a modem is being set up ends the fleet (the
-// write first) and then closes both; nothing hangs.
-void TestFleetDialog::windowClosedWhileAFleetRuns()
+// A log that cannot be written stops the fleet with the modem it could not
+// record still shown; the dialogue is ready to start again.
+void TestFleetDialog::logThatCannotBeWritten()
 {
-    const QString installation = data + "club.ini";
-    QFile file(installation);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Installation]\nBaud=19200\nChannel=C\nPower=2\nDestination=FFFF\nGuardTime=100\n");
-    file.close();
+    const QString installation = writeInstallation("1");
     SimProcess sim({"--com", "1", "--state", data + "modem.ini"}, simEnvironment());
     QVERIFY(sim.ready());
     startWindow();
     QDialog* dialog = dialogOnCom1(installation);
     QVERIFY(dialog);
+    const QString folder = data + "logs";
+    QVERIFY(QDir().mkpath(folder));
+    in<QLineEdit>(dialog, "LogFile")->setText(folder);
+    in<QPushButton>(dialog, "StartFleet")->click();
+    QVERIFY2(QTest::qWaitFor([&] { return !errors.isEmpty(); }, kWaitMs),
+             qPrintable(in<QLabel>(dialog, "FleetStatus")->text()));
+    QVERIFY2(errors[0].startsWith("The log " + QDir::toNativeSeparators(folder) + " could not be written ("),
+             qPrintable(errors[0]));
+    QVERIFY(in<QPushButton>(dialog, "StartFleet")->isEnabled());
+    QVERIFY(!in<QPushButton>(dialog, "StopFleet")->isEnabled());
+    QCOMPARE(in<QLabel>(dialog, "FleetStatus")->text(), "Set up and verified: 1 modems. Not set up: 0.");
+    QVERIFY(in<QPlainTextEdit>(dialog, "FleetLogLines")->toPlainText().endsWith("set up"));
+}
+
+// Closing the window while a modem is being set up ends the fleet (the
+// write first) and then closes both; nothing hangs.
+void TestFleetDialog::windowClosedWhileAFleetRuns()
+{
+    const QString installation = writeInstallation("2");
+    SimProcess sim({"--com", "1", "--state", data + "modem.ini"}, simEnvironment());
+    QVERIFY(sim.ready());
+    startWindow();
+    // The window talks to the modem first: it lets go of the port and
+    // forgets its choice when the dialogue opens.
+    group("COMPorts")->model().clickItem(group("COMPorts")->model().items().indexOf("1"));
+    QVERIFY(QTest::qWaitFor([&] { return item("SpTBXRead")->isEnabled() && !w->engine().busy(); }, kWaitMs));
+    QDialog* dialog = dialogOnCom1(installation);
+    QVERIFY(dialog);
+    QVERIFY(!w->engine().portOpen());
+    QCOMPARE(group("COMPorts")->model().itemIndex(), -1);
+    QVERIFY(!item("SpTBXRead")->isEnabled() && !item("SpTBXKelvara")->isEnabled());
     in<QPushButton>(dialog, "StartFleet")->click();
     auto* status = in<QLabel>(dialog, "FleetStatus");
     QVERIFY2(QTest::qWaitFor([&] { return status->text().startsWith("Setting up the modem"); }, kWaitMs),
