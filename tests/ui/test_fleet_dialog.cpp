@@ -154,6 +154,7 @@ private slots:
     }
 
     void wholeInstallation();
+    void installationFromTheWindow();
     void unreadableInstallation_data();
     void unreadableInstallation();
     void logThatCannotBeWritten();
@@ -291,6 +292,31 @@ void TestFleetDialog::wholeInstallation()
     in<QPushButton>(dialog, "CloseFleet")->click();
     QVERIFY(QTest::qWaitFor([&] { return !w->findChild<QDialog*>("FleetDialog"); }, 5000));
     QVERIFY(item("SpTBXFleet")->isEnabled());
+}
+
+// An installation is made only from values the window shows, and a file
+// that cannot be written says so.
+void TestFleetDialog::installationFromTheWindow()
+{
+    startWindow();
+    QDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    // No channel and no power level shown yet.
+    QVERIFY(!in<QPushButton>(dialog, "MakeInstallation")->isEnabled());
+    in<QPushButton>(dialog, "CloseFleet")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !w->findChild<QDialog*>("FleetDialog"); }, 5000));
+
+    group("Channels")->model().clickItem(2);
+    group("PowerLevels")->model().clickItem(0);
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QVERIFY(in<QPushButton>(dialog, "MakeInstallation")->isEnabled());
+    in<QLineEdit>(dialog, "InstallationFile")->setText(data);
+    in<QPushButton>(dialog, "MakeInstallation")->click();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(
+        errors[0].startsWith("The installation file " + QDir::toNativeSeparators(data) + " could not be written: "),
+        qPrintable(errors[0]));
 }
 
 void TestFleetDialog::unreadableInstallation_data()
