@@ -8,7 +8,7 @@ set(_app_id org.hollin.vandrel)
 
 # The help program goes beside vandrel: the "Help" item looks for it in the
 # folder of the running executable, which in an installation is the bin folder.
-install(TARGETS vandrel Vandrel_Help vandrel-sibtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vandrel Vandrel_Help vandrel-cli vandrel-sibtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The simulated modem needs a pseudo-terminal, which Windows does not have.
 if(NOT WIN32)
   install(TARGETS vandrel-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -23,6 +23,7 @@ if(NOT WIN32)
   endif()
 
   install(FILES ${_dist}/${_app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/vandrel-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${_dist}/${_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${_dist}/icons/${_app_id}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   foreach(_size 16 24 32 48 64 128 256)
@@ -44,7 +45,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VANDREL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set up the XBee-PRO radio modem of a Kelvara scoring system")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vandrel finds an XBee-PRO (IEEE 802.15.4) radio modem on a serial port, reads its baud rate, radio channel and transmit power, and stores changed values in the modem, with the installation's network key on every encrypted channel. It also writes the Kelvara preset or the modem's factory settings, and shows a trace of the dialogue.\n.\nThe package holds vandrel, its help program Vandrel_Help with the user guide, vandrel-sim (a simulated modem on a pseudo-terminal, for trying Vandrel without hardware) and vandrel-sibtool (writes the built-in texts as a translation file).")
+    "Vandrel finds an XBee-PRO (IEEE 802.15.4) radio modem on a serial port, reads its baud rate, radio channel and transmit power, and stores changed values in the modem, with the installation's network key on every encrypted channel. It also writes the Kelvara preset or the modem's factory settings, and shows a trace of the dialogue.\n.\nThe package holds vandrel, its help program Vandrel_Help with the user guide, vandrel-cli (the same dialogue on the command line, and the set-up of a whole installation modem after modem, verified and logged), vandrel-sim (a simulated modem on a pseudo-terminal, for trying Vandrel without hardware) and vandrel-sibtool (writes the built-in texts as a translation file).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -31,7 +31,7 @@ bash "$root/scripts/install-deps.sh" valgrind
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target vandrel-bench-startup vandrel-bench-dialogue vandrel-bench-flood \
-    vandrel-bench-soak vandrel-bench-files >/dev/null
+    vandrel-bench-soak vandrel-bench-files vandrel-bench-fleet >/dev/null
 bin=$build/bin
 
 status=0
@@ -47,6 +47,7 @@ if ((quick)); then
     run "$bin/vandrel-bench-flood" bytes 10
     run "$bin/vandrel-bench-soak" 5 1
     run "$bin/vandrel-bench-files" 1
+    run "$bin/vandrel-bench-fleet" 2
     exit $status
 fi
 
@@ -56,6 +57,7 @@ run "$bin/vandrel-bench-flood" lines 60 9
 run "$bin/vandrel-bench-flood" bytes 60 3
 run "$bin/vandrel-bench-soak" 500 1
 run "$bin/vandrel-bench-files" 5
+run "$bin/vandrel-bench-fleet" 9
 
 # The soak once more, shorter, under LeakSanitizer: nothing may leak.
 asan=$build-asan

@@ -45,7 +45,7 @@ folder=$dist/$name
 echo "== deploying into $folder"
 rm -rf "$folder"
 mkdir -p "$folder/platforms" "$folder/styles" "$folder/licenses/Qt" "$folder/licenses/MinGW-w64"
-cp "$build"/bin/vandrel.exe "$build"/bin/Vandrel_Help.exe "$folder/"
+cp "$build"/bin/vandrel.exe "$build"/bin/vandrel-cli.exe "$build"/bin/Vandrel_Help.exe "$folder/"
 [ -f "$build/bin/vandrel-sibtool.exe" ] && cp "$build/bin/vandrel-sibtool.exe" "$folder/"
 # Qt as DLLs beside the program (Qt is under the LGPL 3: a user may replace
 # them), with its licence texts.

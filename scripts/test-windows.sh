@@ -12,7 +12,9 @@
 #      the modem going away), and the window end to end: it finds the modem
 #      at 19200 and at 9600, and a Save of the power level reaches the
 #      simulator's state file;
-#   3. the deployed vandrel.exe from its own folder (no other DLLs reachable):
+#   3. vandrel-cli.exe from the deployed folder against the simulated modem
+#      on COM1: a read at 9600 and a write that it verifies;
+#      the deployed vandrel.exe from its own folder (no other DLLs reachable):
 #      its window's title comes from the version resource, and Vandrel.ini is
 #      written to Wine's ProgramData\Hollin\Tarnfield\ when it is closed;
 #   4. the installer, installing and uninstalling silently; DataFolder stays.
@@ -161,6 +163,19 @@ if start_sim --guard-ms 300 --state "$work/modem.ini" && e2e 9600; then
 else
   tr -d '\r' <"$work/e2e.log"
   fail "modem found at 9600"
+fi
+stop_sim
+
+echo "== the command line against the simulated modem on COM1, from the deployed folder"
+cli() { (unset WINEPATH QT_PLUGIN_PATH; cd "$folder" && timeout 90 "$wine" vandrel-cli.exe "$@") 2>>"$work/cli.log" | tr -d '\r'; }
+rm -f "$work/modem.ini"
+if start_sim --guard-ms 300 --state "$work/modem.ini" --baud-code 3 --power 3 &&
+  cli read COM1 --json | grep -q '"baud":9600.*"power":3' && cli write COM1 --power 1 --baud 19200 >/dev/null &&
+  grep -q '^PL=1' "$work/modem.ini" && grep -q '^BD=4' "$work/modem.ini"; then
+  pass "vandrel-cli.exe reads COM1 at 9600, writes and verifies power level 1 at 19200"
+else
+  tr -d '\r' <"$work/cli.log" | tail -20
+  fail "vandrel-cli.exe reads COM1 at 9600, writes and verifies power level 1 at 19200"
 fi
 stop_sim
 

@@ -293,10 +293,10 @@ void CliRunner::failed(const Failed& f)
         stage_ == Stage::ReadingAfterReset;
     if (afterFailure) {
         // The modem does not come back: what it holds is not known.
-        if (!message.isEmpty())
-            console_.err(message);
-        finish(kNotDone,
-               f.reason == Failed::Reason::PortLost ? QStringLiteral("port lost") : QStringLiteral("unknown"));
+        after_ = {};
+        const bool lost = f.reason == Failed::Reason::PortLost;
+        console_.err(lost ? message : text_(link::keys::StateUnknown));
+        finish(kNotDone, lost ? QStringLiteral("port lost") : QStringLiteral("unknown"));
         return;
     }
     link::ModemEngine& engine = session_->engine();
@@ -308,6 +308,9 @@ void CliRunner::failed(const Failed& f)
         next(Stage::Resetting, [&engine] { return engine.resetToStored(); });
         return;
     }
+    // Only what the modem surely holds is printed as its values.
+    if (f.memory != link::ModemMemory::Unchanged && f.memory != link::ModemMemory::ResetToStored)
+        after_ = {};
     switch (f.reason) {
     case Failed::Reason::NoModem: finish(kNoModem, QStringLiteral("no modem"), message); return;
     case Failed::Reason::OpenFailed: finish(kPortUnavailable, QStringLiteral("port unavailable"), message); return;
@@ -430,7 +433,8 @@ void CliRunner::startFleet()
     watcher_.watch(dataFolder_);
     connect(&watcher_, &link::PortWatcher::portsChanged, this, [this] {
         present_ = portPresent();
-        fleet_->portsChanged();
+        // The watcher tells a change once the burst of it has settled.
+        fleet_->portsChanged(link::PortWatcher::SettleMs);
     });
     present_ = portPresent();
     presence_.setInterval(500);

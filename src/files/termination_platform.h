@@ -13,4 +13,10 @@ int watchTerminationRequests();
 // Takes what has come on the descriptor; true when a request was among it.
 bool takeTerminationRequests(int fd);
 
+// A console program on Windows is asked to end by Ctrl-C, Ctrl-Break or the
+// console's close: from now on each of these calls `request` (on a thread of
+// the system's) instead of ending the program. False where such requests come
+// as signals (above) or there is no console.
+bool watchConsoleRequests(void (*request)());
+
 } // namespace vandrel::files::platform

@@ -52,4 +52,10 @@ bool takeTerminationRequests(int fd)
     return any;
 }
 
+bool watchConsoleRequests(void (*)())
+{
+    // Ctrl-C comes as SIGINT here, which watchTerminationRequests takes.
+    return false;
+}
+
 } // namespace vandrel::files::platform

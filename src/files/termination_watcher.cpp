@@ -4,10 +4,28 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+
 namespace vandrel::files {
+
+namespace {
+
+// The watcher that a console request goes to; the request comes on a thread
+// of the system's and is queued to the watcher's.
+std::atomic<TerminationWatcher*> consoleWatcher{nullptr};
+
+void consoleRequested()
+{
+    if (TerminationWatcher* watcher = consoleWatcher.load())
+        QMetaObject::invokeMethod(watcher, &TerminationWatcher::requested, Qt::QueuedConnection);
+}
+
+} // namespace
 
 TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
 {
+    consoleWatcher = this;
+    platform::watchConsoleRequests(consoleRequested);
     const int fd = platform::watchTerminationRequests();
     if (fd < 0)
         return;
@@ -18,6 +36,10 @@ TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
     });
 }
 
-TerminationWatcher::~TerminationWatcher() = default;
+TerminationWatcher::~TerminationWatcher()
+{
+    TerminationWatcher* self = this;
+    consoleWatcher.compare_exchange_strong(self, nullptr);
+}
 
 } // namespace vandrel::files

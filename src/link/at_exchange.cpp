@@ -230,9 +230,9 @@ void AtExchange::forgetModem(int comNumber)
     ports_[comNumber].guardMs.reset();
 }
 
-void AtExchange::deviceAppeared(int comNumber)
+void AtExchange::deviceAppeared(int comNumber, int msAgo)
 {
-    ports_[comNumber] = PortMemory{now(), 0, std::nullopt};
+    ports_[comNumber] = PortMemory{now() - std::max(0, msAgo), 0, std::nullopt};
 }
 
 void AtExchange::othersMayHaveWritten(int comNumber)

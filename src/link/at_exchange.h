@@ -79,10 +79,10 @@ public:
     EscapePlan planForFoundModem() const;
     // What this port's modem showed no longer holds (another modem may be there).
     void forgetModem(int comNumber);
-    // A modem was plugged in behind COMn just now: nothing is known of it,
-    // and it has been powered only since now, which counts as silence before
-    // "+++" from now on.
-    void deviceAppeared(int comNumber);
+    // A modem was plugged in behind COMn `msAgo` ago: nothing is known of it,
+    // and it has been powered only since then, which counts as silence
+    // before "+++" from then on.
+    void deviceAppeared(int comNumber, int msAgo = 0);
     // Another program may have written to COMn until now (a command line run
     // right after another): our silence before "+++" counts from now.
     void othersMayHaveWritten(int comNumber);

@@ -113,7 +113,7 @@ void Fleet::stop(std::function<void()> released)
     engine_.finishAndStop(std::move(released));
 }
 
-void Fleet::portsChanged()
+void Fleet::portsChanged(int msAgo)
 {
     if (phase_ == FleetPhase::Stopped)
         return;
@@ -129,17 +129,18 @@ void Fleet::portsChanged()
         return;
     }
     if (phase_ == FleetPhase::Waiting && step_ == Step::Idle)
-        probe();
+        probe(msAgo);
 }
 
-void Fleet::probe()
+void Fleet::probe(int appearedMsAgo)
 {
     poll_.stop();
     written_ = alreadySetUp_ = false;
     identity_ = {};
     before_ = {};
     step_ = Step::Probing;
-    if (!engine_.setUp(options_.comNumber, [this](const ValuesRead& found) { return decide(found); })) {
+    const auto decision = [this](const ValuesRead& found) { return decide(found); };
+    if (!engine_.setUp(options_.comNumber, decision, true, appearedMsAgo)) {
         step_ = Step::Idle;
         poll_.start();
     }

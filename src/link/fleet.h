@@ -99,8 +99,9 @@ public:
     // Ends the sitting: a write under way ends first; then the port is
     // closed and `released` runs.
     void stop(std::function<void()> released = [] {});
-    // The devices or the port map changed.
-    void portsChanged();
+    // The devices or the port map changed, `msAgo` ago as far as known (a
+    // watcher that lets a burst of changes settle tells it that late).
+    void portsChanged(int msAgo = 0);
     void onOutcome(const Outcome& outcome);
 
     FleetPhase phase() const { return phase_; }
@@ -117,7 +118,7 @@ public:
 private:
     enum class Step { Idle, Probing, Resetting, FindingAgain, ReadingBack };
 
-    void probe();
+    void probe(int appearedMsAgo = 0);
     void setPhase(FleetPhase phase, const ModemIdentity& modem = {});
     std::optional<ModemValues> decide(const ValuesRead& found);
     void finishWith(FleetEntry entry);

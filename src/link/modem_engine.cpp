@@ -1,9 +1,9 @@
 #include "link/modem_engine.h"
 
-#include "link/text_keys.h"
-
 #include "link/key_redaction.h"
 #include "link/network_key.h"
+#include "link/text_keys.h"
+#include "link/visible_text.h"
 
 #include <QDir>
 
@@ -128,7 +128,7 @@ QString ModemEngine::shownCommand(const QString& command)
 void ModemEngine::onLine(const QByteArray& line, bool cut)
 {
     if (onTrace) {
-        TraceLine shown{nullptr, {}, withoutKeyDigits(QString::fromLocal8Bit(line), key_), true, cut};
+        TraceLine shown{nullptr, {}, withoutKeyDigits(deviceText(line), key_), true, cut};
         onTrace(shown);
     }
     exchange_.onLine(withoutTrailingControls(QString::fromLatin1(line)), cut);
@@ -637,7 +637,7 @@ QList<ModemEngine::Step> ModemEngine::queries(bool readBack) const
     return steps;
 }
 
-bool ModemEngine::setUp(int comNumber, Decision decide, bool justPluggedIn)
+bool ModemEngine::setUp(int comNumber, Decision decide, bool justPluggedIn, int appearedMsAgo)
 {
     if (comNumber < 1 || op_)
         return false;
@@ -648,7 +648,7 @@ bool ModemEngine::setUp(int comNumber, Decision decide, bool justPluggedIn)
     if (justPluggedIn) {
         // Whatever is behind the port now has just been plugged in: nothing
         // is known of it, and it has been powered only since then.
-        exchange_.deviceAppeared(comNumber);
+        exchange_.deviceAppeared(comNumber, appearedMsAgo);
         mustReset_.remove(comNumber);
         mustFind_.remove(comNumber);
     } else {

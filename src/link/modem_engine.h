@@ -73,7 +73,8 @@ public:
     // (the command line's read and write, which take one stay in command mode
     // too).
     using Decision = std::function<std::optional<ModemValues>(const ValuesRead& found)>;
-    bool setUp(int comNumber, Decision decide, bool justPluggedIn = true);
+    // `appearedMsAgo`: how long ago the device appeared, as far as known.
+    bool setUp(int comNumber, Decision decide, bool justPluggedIn = true, int appearedMsAgo = 0);
 
     // Another program may have written to COMn just now (a command line run
     // after another): the first "+++" there keeps the silence before it that

@@ -26,8 +26,14 @@ bool needsEscape(char32_t code)
     }
 }
 
+// A byte that was no UTF-8 stands for itself as a lone low surrogate, as
+// Python's "surrogateescape" has it: no character can be taken for it.
+constexpr char32_t kRawByteBase = 0xDC00;
+
 QString escapeOf(char32_t code)
 {
+    if (code >= kRawByteBase + 0x80 && code <= kRawByteBase + 0xFF)
+        return QStringLiteral("<x") + QString::number(uint(code - kRawByteBase), 16).toUpper() + QLatin1Char('>');
     if (code < kControlNames.size())
         return QLatin1Char('<') + QLatin1String(kControlNames[code]) + QLatin1Char('>');
     if (code == 0x7F)
@@ -36,6 +42,35 @@ QString escapeOf(char32_t code)
 }
 
 } // namespace
+
+QString deviceText(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto b = uchar(bytes[i]);
+        const int length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        bool valid = length > 0 && i + length <= bytes.size();
+        for (int k = 1; valid && k < length; ++k)
+            valid = (uchar(bytes[i + k]) & 0xC0) == 0x80;
+        QString decoded;
+        if (valid && length > 1) {
+            // Qt's decoder refuses overlong forms, surrogates and values past
+            // U+10FFFF with the replacement character, which is valid itself.
+            decoded = QString::fromUtf8(bytes.constData() + i, length);
+            valid = !decoded.contains(QChar::ReplacementCharacter) || bytes.mid(i, length) == "\xEF\xBF\xBD";
+        }
+        if (!valid) {
+            text += QChar(char16_t(kRawByteBase + b));
+            ++i;
+        } else {
+            text += length == 1 ? QString(QChar(b)) : decoded;
+            i += length;
+        }
+    }
+    return text;
+}
 
 QString visibleText(const QString& line)
 {

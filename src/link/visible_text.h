@@ -21,4 +21,9 @@ namespace vandrel::link {
 // reads the same as the escape; nothing of a modem's dialogue looks like that.)
 QString visibleText(const QString& line);
 
+// What a device sent, as text without losing a byte: UTF-8 where it is valid
+// (the modem's answers are ASCII), and each byte that is not as a character
+// of its own that visibleText shows as "<xFF>".
+QString deviceText(const QByteArray& bytes);
+
 } // namespace vandrel::link

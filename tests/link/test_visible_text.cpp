@@ -46,6 +46,27 @@ private slots:
     }
     // clang-format on
 
+    // A device's bytes as text, none lost: what is no UTF-8 shows byte by byte.
+    void deviceText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("an answer") << QByteArray("OK\r") << QString("OK");
+        QTest::newRow("UTF-8") << QByteArray("Kan\xC3\xA1l \xE6\xB8\xA0") << QStringLiteral("Kanál 渠");
+        QTest::newRow("a replacement character sent as such") << QByteArray("\xEF\xBF\xBD") << QStringLiteral("\uFFFD");
+        QTest::newRow("stray bytes") << QByteArray("A\xFF\x80Z") << QString("A<xFF><x80>Z");
+        QTest::newRow("a sequence cut short") << QByteArray("\xE6\xB8") << QString("<xE6><xB8>");
+        QTest::newRow("an overlong slash") << QByteArray("\xC0\xAF") << QString("<xC0><xAF>");
+        QTest::newRow("a surrogate in UTF-8") << QByteArray("\xED\xA0\x80") << QString("<xED><xA0><x80>");
+        QTest::newRow("NUL stays a control") << QByteArray("A\0B", 3) << QString("A<NUL>B");
+    }
+    void deviceText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(vandrel::link::visibleText(vandrel::link::deviceText(bytes)), shown);
+    }
+
     void visibleText()
     {
         QFETCH(QString, line);
