@@ -5,10 +5,10 @@
 #include "link/text_keys.h"
 #include "link/visible_text.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace vandrel::cli {
 
@@ -136,17 +136,12 @@ void CliRunner::interrupt()
     ++generation_;
     const auto released = [this] {
         if (fleet_) {
-            int failedModems = 0;
-            int setUp = 0;
-            for (const link::FleetEntry& e : fleet_->entries()) {
-                const bool good = e.result == link::FleetResult::SetUp || e.result == link::FleetResult::AlreadyRight ||
-                    e.result == link::FleetResult::AlreadySetUp;
-                (good ? setUp : failedModems) += 1;
-            }
-            console_.err(text_(link::keys::FleetSummary).arg(setUp).arg(failedModems));
+            const QList<link::FleetEntry>& entries = fleet_->entries();
+            console_.err(link::summaryText(entries, text_));
             console_.err(text_(link::keys::Stopped));
             done_ = true;
-            emit finished(failedModems == 0 ? kDone : kNotDone);
+            const bool all = std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.succeeded(); });
+            emit finished(all ? kDone : kNotDone);
             return;
         }
         finish(kInterrupted, QStringLiteral("interrupted"), text_(link::keys::Stopped));
@@ -388,11 +383,7 @@ void CliRunner::startFleet()
         emit finished(kUsage);
         return;
     }
-    QString logPath = options_.log;
-    if (logPath.isEmpty()) {
-        const QFileInfo file(options_.installation);
-        logPath = file.dir().filePath(file.completeBaseName() + QStringLiteral(".csv"));
-    }
+    const QString logPath = options_.log.isEmpty() ? link::defaultLogPath(options_.installation) : options_.log;
     link::FleetOptions fleetOptions;
     fleetOptions.comNumber = comNumber_;
     fleetOptions.portName = portText();
@@ -400,14 +391,9 @@ void CliRunner::startFleet()
     fleet_ = std::make_unique<link::Fleet>(session_->engine(), *read.installation, fleetOptions,
                                            link::FleetLog(logPath), [this] { return portPresent(); });
     fleet_->onPhase = [this](link::FleetPhase phase, const link::ModemIdentity& modem) {
-        switch (phase) {
-        case link::FleetPhase::Waiting: console_.err(text_(link::keys::FleetWaiting).arg(portText())); return;
-        case link::FleetPhase::SettingUp:
-            console_.err(text_(link::keys::FleetSettingUp).arg(modem.serialText(), portText()));
-            return;
-        case link::FleetPhase::Unplug: console_.err(text_(link::keys::FleetUnplug).arg(modem.serialText())); return;
-        case link::FleetPhase::Stopped: return;
-        }
+        const QString told = link::phaseText(phase, modem, portText(), text_);
+        if (!told.isEmpty())
+            console_.err(told);
     };
     fleet_->onEntry = [this](const link::FleetEntry& entry) {
         if (options_.json) {
@@ -422,7 +408,7 @@ void CliRunner::startFleet()
                 o.insert(QStringLiteral("detail"), entry.detailText());
             console_.out(compact(o));
         } else {
-            console_.out(entry.fields().join(QStringLiteral("  ")).trimmed());
+            console_.out(entry.line());
         }
         if (options_.count && fleet_->entries().size() >= *options_.count)
             QTimer::singleShot(0, this, [this] { interrupt(); });

@@ -1,5 +1,9 @@
 #include "link/fleet.h"
 
+#include "link/text_keys.h"
+
+#include <algorithm>
+
 namespace vandrel::link {
 
 QString FleetEntry::resultText() const
@@ -40,6 +44,33 @@ QStringList FleetEntry::fields() const
             after.text(),
             resultText(),
             detailText()};
+}
+
+QString FleetEntry::line() const
+{
+    return fields().join(QStringLiteral("  ")).trimmed();
+}
+
+bool FleetEntry::succeeded() const
+{
+    return result == FleetResult::SetUp || result == FleetResult::AlreadyRight || result == FleetResult::AlreadySetUp;
+}
+
+QString phaseText(FleetPhase phase, const ModemIdentity& modem, const QString& port, const TextOf& text)
+{
+    switch (phase) {
+    case FleetPhase::Waiting: return text(keys::FleetWaiting).arg(port);
+    case FleetPhase::SettingUp: return text(keys::FleetSettingUp).arg(modem.serialText(), port);
+    case FleetPhase::Unplug: return text(keys::FleetUnplug).arg(modem.serialText());
+    case FleetPhase::Stopped: break;
+    }
+    return {};
+}
+
+QString summaryText(const QList<FleetEntry>& entries, const TextOf& text)
+{
+    const auto setUp = std::count_if(entries.begin(), entries.end(), [](const FleetEntry& e) { return e.succeeded(); });
+    return text(keys::FleetSummary).arg(setUp).arg(entries.size() - setUp);
 }
 
 Fleet::Fleet(ModemEngine& engine, const Installation& installation, FleetOptions options, FleetLog log,

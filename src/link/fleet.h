@@ -15,6 +15,7 @@
 #include "link/fleet_log.h"
 #include "link/installation.h"
 #include "link/modem_engine.h"
+#include "link/outcome_text.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -66,6 +67,10 @@ struct FleetEntry {
     // What the modem may hold, where that is in doubt.
     QString detailText() const;
     QStringList fields() const;
+    // The fields on one line, as a screen shows them.
+    QString line() const;
+    // Set up as the installation says (now or earlier in this sitting).
+    bool succeeded() const;
 };
 
 enum class FleetPhase {
@@ -74,6 +79,12 @@ enum class FleetPhase {
     Unplug,    // the modem `identity` is done: unplug it
     Stopped,   // by the user, or the log could not be written
 };
+
+// What the user is told of a phase on `port`, in the active language; empty
+// for Stopped.
+QString phaseText(FleetPhase phase, const ModemIdentity& modem, const QString& port, const TextOf& text);
+// How many of the sitting's modems were set up and how many were not.
+QString summaryText(const QList<FleetEntry>& entries, const TextOf& text);
 
 class Fleet : public QObject {
     Q_OBJECT

@@ -2,6 +2,9 @@
 
 #include "files/regular_file.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vandrel::link {
 
 const QStringList& FleetLog::header()
@@ -46,6 +49,12 @@ bool FleetLog::append(const QStringList& fields, QString& reason)
     const files::FileResult written = files::replaceRegularFile(path_, content);
     reason = written.reason;
     return written.ok();
+}
+
+QString defaultLogPath(const QString& installationPath)
+{
+    const QFileInfo file(installationPath);
+    return file.dir().filePath(file.completeBaseName() + QStringLiteral(".csv"));
 }
 
 } // namespace vandrel::link

@@ -33,4 +33,8 @@ private:
     QString path_;
 };
 
+// The log of an installation whose log was not named: beside the
+// installation file, with its name and ".csv".
+QString defaultLogPath(const QString& installationPath);
+
 } // namespace vandrel::link

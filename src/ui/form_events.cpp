@@ -11,6 +11,7 @@
 #include "i18n/language_menu.h"
 #include "i18n/languages.h"
 #include "ui/error_reporter.h"
+#include "ui/fleet_dialog.h"
 #include "ui/radio_group.h"
 #include "ui/toolbar.h"
 #include "ui/trace_panel.h"
@@ -61,7 +62,10 @@ void TfrmMain::wireEvents()
                                                      [this](bool read, bool save, bool defaults) {
                                                          SpTBXDock1->SpTBXRead->setEnabled(read);
                                                          SpTBXDock1->SpTBXSave->setEnabled(save);
-                                                         SpTBXDock1->SpTBXSubmenuDefaults->setEnabled(defaults);
+                                                         // The submenu stays open to the fleet,
+                                                         // which needs no modem on this port.
+                                                         SpTBXDock1->SpTBXKelvara->setEnabled(defaults);
+                                                         SpTBXDock1->SpTBXFactory->setEnabled(defaults);
                                                      },
                                                      [this](const QString& line) { trace_->appendTrace(line); },
                                                      [this](bool busy) { setBusyCursor(busy); },
@@ -87,6 +91,7 @@ void TfrmMain::wireEvents()
     onTriggered(SpTBXDock1->SpTBXSave, "SpTBXSave", &TfrmMain::SpTBXSaveClick);
     onTriggered(SpTBXDock1->SpTBXKelvara, "SpTBXKelvara", &TfrmMain::SpTBXKelvaraClick);
     onTriggered(SpTBXDock1->SpTBXFactory, "SpTBXFactory", &TfrmMain::SpTBXFactoryClick);
+    onTriggered(SpTBXDock1->SpTBXFleet, "SpTBXFleet", &TfrmMain::SpTBXFleetClick);
     for (int n = 1; n <= i18n::kLanguageCount; ++n) {
         QAction* item = SpTBXDock1->languageItem(n);
         connect(item, &QAction::triggered, this,
@@ -178,6 +183,58 @@ void TfrmMain::SpTBXFactoryClick()
     presenter_->factoryChosen();
 }
 
+void TfrmMain::SpTBXFleetClick()
+{
+    if (closed_ || stoppingDialogue_ || DataFolder.isEmpty() || fleetDialog_ || fleetOpening_)
+        return;
+    fleetOpening_ = true;
+    // A write under way ends first; the dialogue opens once the port is free.
+    engine_->finishAndStop(
+        [this] { QMetaObject::invokeMethod(this, &TfrmMain::openFleetDialog, Qt::QueuedConnection); });
+}
+
+void TfrmMain::openFleetDialog()
+{
+    fleetOpening_ = false;
+    if (closed_ || stoppingDialogue_)
+        return;
+    // A later click on a port starts afresh; the groups stay as they were.
+    COMPorts->model().setItemIndex(-1);
+    presenter_->groupChosen();
+    fleetDialog_ = new FleetDialog(
+        {
+            DataFolder,
+            [this](const char* key) { return text(key); },
+            Messages,
+            shownValues(),
+            services_.linkSystem,
+            services_.linkTimings,
+        },
+        this);
+    fleetDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    fleetDialog_->open();
+}
+
+std::optional<link::ModemValues> TfrmMain::shownValues() const
+{
+    link::ModemValues values;
+    const std::pair<link::Parameter, const RadioGroup*> groups[] = {{link::Parameter::Baud, BaudRates},
+                                                                    {link::Parameter::Channel, Channels},
+                                                                    {link::Parameter::Power, PowerLevels}};
+    for (const auto& [p, group] : groups) {
+        const std::optional<int> shown = link::offeredValue(p, group->model().itemIndex());
+        if (!shown)
+            return std::nullopt;
+        values.set(p, shown);
+    }
+    return values;
+}
+
+void TfrmMain::showOwnCaptions()
+{
+    SpTBXDock1->SpTBXFleet->setText(text("IDS_316"));
+}
+
 void TfrmMain::FormCreate()
 {
     ErrorReporter& reporter = reporter_;
@@ -192,6 +249,11 @@ void TfrmMain::FormCreate()
         return;
     }
     reporter.setReportFolder(DataFolder);
+    // With a data folder a fleet can be set up; Kelvara and Factory wait for
+    // a modem.
+    SpTBXDock1->SpTBXKelvara->setEnabled(false);
+    SpTBXDock1->SpTBXFactory->setEnabled(false);
+    SpTBXDock1->SpTBXSubmenuDefaults->setEnabled(true);
 
     try {
         ObtainVersionInfo(QCoreApplication::applicationFilePath());
@@ -224,6 +286,7 @@ void TfrmMain::FormCreate()
         InitialiseLanguage();
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
     nameControls();
+    showOwnCaptions();
     // Told once the user's language is active, not in the first language.
     const QString settingsUnread = files::settingsReadRefusal(settingsRead, Settings->filePath(),
                                                               [this](const char* key) { return text(key); });
@@ -302,6 +365,18 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent* e)
 {
+    // The fleet's dialogue closes first: a running fleet stops (a write under
+    // way ends first), and the window closes when the dialogue has.
+    SpTBXDock1->SpTBXFleet->setEnabled(false);
+    if (fleetDialog_ && fleetDialog_->isVisible()) {
+        fleetDialog_->reject();
+        if (fleetDialog_ && fleetDialog_->isVisible()) {
+            connect(fleetDialog_, &QDialog::finished, this, &QWidget::close,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            e->ignore();
+            return;
+        }
+    }
     if (!closed_ && !dialogueStopped_) {
         // A write under way ends first (each of its steps has a time-out), so
         // that the modem is not left half-written; a search or a read is left
@@ -351,6 +426,7 @@ void TfrmMain::Lang1Click(QAction* item)
     CurrentLanguage = item->property("Tag").toInt();
     siLangDispatcher1.SetActiveLanguage(CurrentLanguage, registry_);
     nameControls();
+    showOwnCaptions();
     item->setChecked(true);
     HelpFile = help::menuHelpFile(ExeFolder, CurrentLanguage);
 }

@@ -90,6 +90,7 @@ TfrmMain::TfrmMain(WindowServices services, QWidget* parent)
         setTabOrder(groups[i - 1], groups[i]);
     trace_->followInTabOrder(Channels);
     nameControls();
+    showOwnCaptions();
 
     wireEvents();
 }

@@ -16,6 +16,7 @@
 #include "ui/window_registry.h"
 #include "ui/window_services.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +25,7 @@ class QAction;
 
 namespace vandrel::ui {
 
+class FleetDialog;
 class RadioGroup;
 class Toolbar;
 class TracePanel;
@@ -90,6 +92,13 @@ private:
     void SpTBXSaveClick();
     void SpTBXKelvaraClick();
     void SpTBXFactoryClick();
+    // A whole installation: the window's own dialogue with the modem ends
+    // and its port is freed first, so that only the fleet's talks to a modem.
+    void SpTBXFleetClick();
+    void openFleetDialog();
+    // The window's baud rate, channel and power level as its groups show
+    // them; none when a group shows none.
+    std::optional<link::ModemValues> shownValues() const;
     void Lang1Click(QAction* item);
     void LangXClick();
     void InitialiseLanguage();
@@ -101,6 +110,9 @@ private:
     // box, the toolbar) for assistive technology, in the active language;
     // called again after every change of language.
     void nameControls();
+    // The captions of the window's own items, which the translation file
+    // does not hold, in the active language; after every change of language.
+    void showOwnCaptions();
     // Looks the icon font up and gives the toolbar its icons; done once, on
     // the first show at the latest.
     void loadIcons();
@@ -174,6 +186,9 @@ private:
     bool stoppingDialogue_ = false;
     bool dialogueStopped_ = false;
     bool closeDeferred_ = false;
+    // The fleet's dialogue while it is open; asked for and not yet open.
+    QPointer<FleetDialog> fleetDialog_;
+    bool fleetOpening_ = false;
 
     // What the width rule last asked for (design units, and the client
     // area's limit), and the frame it counted.

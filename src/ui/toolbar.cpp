@@ -74,8 +74,10 @@ Toolbar::Toolbar(QWidget* parent) : QWidget(parent), toolBar_(new QToolBar(this)
     SpTBXSubmenuDefaults->setEnabled(false);
     SpTBXKelvara = makeAction(this, "SpTBXKelvara", QStringLiteral("Kelvara"), 7);
     SpTBXFactory = makeAction(this, "SpTBXFactory", QStringLiteral("Factory"), 6);
+    SpTBXFleet = makeAction(this, "SpTBXFleet", QStringLiteral("Whole installation.."), -1);
     defaults->addAction(SpTBXKelvara);
     defaults->addAction(SpTBXFactory);
+    defaults->addAction(SpTBXFleet);
 
     QMenu* languages = nullptr;
     SpTBXSubmenuLanguage = addSubmenu("SpTBXSubmenuLanguage", QStringLiteral("Language.."), 5, &languages);

@@ -44,6 +44,9 @@ public:
     QAction* SpTBXSubmenuDefaults;
     QAction* SpTBXKelvara;
     QAction* SpTBXFactory;
+    // A whole installation, modem after modem, in a dialogue of its own; it
+    // needs no modem on the window's port.
+    QAction* SpTBXFleet;
     QAction* SpTBXSubmenuLanguage;
     QAction* TBXLangX;
     QAction* SpTBXHelp;

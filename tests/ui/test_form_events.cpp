@@ -136,6 +136,7 @@ private slots:
         QVERIFY(f.part<RadioGroup>("COMPorts")->model().items().isEmpty());
         QVERIFY(f.part<QAction>("TBXLang15")->isEnabled());
         QVERIFY(!f.part<QAction>("TBXLang1")->isEnabled());
+        QVERIFY(!f.part<QAction>("SpTBXSubmenuDefaults")->isEnabled()); // no fleet without a data folder
         f.part<QAction>("SpTBXHelp")->trigger();
         QCOMPARE(f.errors.size(), 2);
         QVERIFY2(f.errors[1].contains(QDir::toNativeSeparators(exe.path() + "/Vandrel_Help")), qPrintable(f.errors[1]));
@@ -152,6 +153,10 @@ private slots:
         QCOMPARE(f.w->windowTitle(), "Vandrel v 7.0.7.4");
         QCOMPARE(f.caption("COMPorts"), "Ports COM disponibles");
         QCOMPARE(f.caption("ClearButton"), "Effacer la trace");
+        // A fleet needs no modem; the presets wait for one.
+        QCOMPARE(f.part<QAction>("SpTBXFleet")->text(), "Installation compl\u00e8te..");
+        QVERIFY(f.part<QAction>("SpTBXSubmenuDefaults")->isEnabled() && f.part<QAction>("SpTBXFleet")->isEnabled());
+        QVERIFY(!f.part<QAction>("SpTBXKelvara")->isEnabled() && !f.part<QAction>("SpTBXFactory")->isEnabled());
         QAction* french = f.part<QAction>("TBXLang3");
         QVERIFY(french->isChecked());
         QVERIFY(!french->isEnabled());                 // the default mask withholds French
@@ -198,6 +203,7 @@ private slots:
         channels->model().setItemIndex(4);
         f.languageItem(4)->trigger();                           // German
         QCOMPARE(f.caption("ClearButton"), "Effacer la trace"); // its German cell is empty
+        QCOMPARE(f.part<QAction>("SpTBXFleet")->text(), "Ganze Anlage..");
         QCOMPARE(f.caption("TraceLabel"), "Nachverfolgung");
         QCOMPARE(channels->model().itemIndex(), 4);
         QCOMPARE(channels->model().count(), 12);

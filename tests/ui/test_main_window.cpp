@@ -422,9 +422,10 @@ private slots:
         QCOMPARE(enabled, (QList<bool>{true, false, false, false, true, true}));
 
         QMenu* defaults = window->findChild<QAction*>("SpTBXSubmenuDefaults")->menu();
-        QCOMPARE(objectNames(defaults->actions()), (QStringList{"SpTBXKelvara", "SpTBXFactory"}));
+        QCOMPARE(objectNames(defaults->actions()), (QStringList{"SpTBXKelvara", "SpTBXFactory", "SpTBXFleet"}));
         QCOMPARE(defaults->actions().at(0)->text(), QStringLiteral("Kelvara"));
         QCOMPARE(defaults->actions().at(1)->text(), QStringLiteral("Factory"));
+        QCOMPARE(defaults->actions().at(2)->text(), QStringLiteral("Whole installation.."));
         QVERIFY(defaults->actions().at(0)->isEnabled() && defaults->actions().at(1)->isEnabled());
 
         auto* defaultsButton = qobject_cast<QToolButton*>(bar->widgetForAction(dock->SpTBXSubmenuDefaults));
