@@ -50,7 +50,11 @@ void centreOnScreen(QWidget& box, const QScreen* screen)
     if (!screen)
         return;
     box.adjustSize();
-    box.move(openingFrame(box.size(), screen->geometry(), screen->availableGeometry()).topLeft());
+    // The frame is what is centred: a window system that can tell it before
+    // the box is shown (Windows) does so once the box has its native window.
+    box.winId();
+    const QRect frame = box.frameGeometry();
+    box.move(openingFrame(frame.size(), screen->geometry(), screen->availableGeometry()).topLeft());
 }
 
 } // namespace vandrel::ui

@@ -116,7 +116,15 @@ private slots:
             open->close();
         });
         box.run();
-        QVERIFY(std::abs(shownAt.center().x() - mainWindow.frameGeometry().center().x()) <= 4);
+        // Qt centres it by the frames as it estimates them before the box's own
+        // is known (up to 8 pixels a side on Windows); at the screen's edge
+        // it would be hundreds of pixels off.
+        QVERIFY2(std::abs(shownAt.center().x() - mainWindow.frameGeometry().center().x()) <= 16,
+                 qPrintable(QStringLiteral("box %1+%2, window %3+%4")
+                                .arg(shownAt.x())
+                                .arg(shownAt.width())
+                                .arg(mainWindow.frameGeometry().x())
+                                .arg(mainWindow.frameGeometry().width())));
     }
 
     // The reporter opens the box in the language the window gave it: every

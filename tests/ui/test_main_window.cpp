@@ -49,6 +49,20 @@ QStringList itemsOf(const RadioGroup* group)
 }
 
 // The client area's width in device pixels, as the window system has it.
+// Wine, which has no per-monitor scaling of a window's frame ("call not
+// implemented"): when the window is first placed, it sizes the client area by
+// Qt's own rounding again, a pixel narrower than asked, never wider; later
+// widths are exact.
+bool underWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
 int clientWidthOf(QWidget& window)
 {
 #ifdef _WIN32
@@ -390,7 +404,8 @@ private slots:
         QCOMPARE(wholeWidth(), narrow - missing);
         // Placed on the screen when shown, it keeps the width.
         showActive();
-        QCOMPARE(wholeWidth(), narrow - missing);
+        const int placed = missing == 0 && !byQt && underWine() ? 1 : missing;
+        QCOMPARE(wholeWidth(), narrow - placed);
         traceCheckbox()->setChecked(true);
         QCOMPARE(wholeWidth(), wide - missing);
         traceCheckbox()->setChecked(false);
