@@ -108,9 +108,19 @@ void Fleet::start()
 void Fleet::stop(std::function<void()> released)
 {
     poll_.stop();
-    step_ = Step::Idle;
-    setPhase(FleetPhase::Stopped);
-    engine_.finishAndStop(std::move(released));
+    if (phase_ == FleetPhase::Stopped || stopping_) {
+        engine_.finishAndStop(std::move(released));
+        return;
+    }
+    // A write under way ends first, and its modem is logged as it ended: a
+    // modem written and left out of the log would be lost to the record.
+    stopping_ = true;
+    engine_.finishAndStop([this, released = std::move(released)] {
+        stopping_ = false;
+        step_ = Step::Idle;
+        setPhase(FleetPhase::Stopped);
+        released();
+    });
 }
 
 void Fleet::portsChanged(int msAgo)
@@ -134,6 +144,8 @@ void Fleet::portsChanged(int msAgo)
 
 void Fleet::probe(int appearedMsAgo)
 {
+    if (stopping_)
+        return;
     poll_.stop();
     written_ = alreadySetUp_ = false;
     identity_ = {};
@@ -192,7 +204,7 @@ void Fleet::onOutcome(const Outcome& outcome)
             FleetEntry entry = entryFor(FleetResult::AlreadySetUp);
             entry.after = before_;
             finishWith(entry);
-        } else if (done->written && options_.proveByReset) {
+        } else if (done->written && options_.proveByReset && !stopping_) {
             step_ = Step::Resetting;
             engine_.resetToStored();
         } else {
@@ -290,7 +302,8 @@ void Fleet::finishWith(const FleetEntry& entry)
     dealtWith_ = true;
     onPort_ = entry.identity.serial;
     setPhase(FleetPhase::Unplug, entry.identity);
-    poll_.start();
+    if (!stopping_)
+        poll_.start();
 }
 
 } // namespace vandrel::link

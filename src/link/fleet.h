@@ -140,6 +140,8 @@ private:
     // was dealt with (done, or failed and logged) while it stays plugged in.
     std::optional<quint64> onPort_;
     bool dealtWith_ = false;
+    // Stopping: the write under way ends and is logged, nothing new starts.
+    bool stopping_ = false;
     bool loggedNoModem_ = false;
     // The modem being set up.
     ModemIdentity identity_;

@@ -302,6 +302,39 @@ private slots:
         nothingOnTheAir(data + "air.txt");
     }
 
+    // Ctrl-C while a fleet's modem is being written: the write ends, and the
+    // modem is logged as it ended before the port is released.
+    void fleetStoppedMidWriteLogsTheModem()
+    {
+        QFile installation(data + "club.ini");
+        QVERIFY(installation.open(QIODevice::WriteOnly));
+        installation.write("[Installation]\nBaud=19200\nChannel=C\nPower=1\nDestination=FFFF\nGuardTime=100\n");
+        installation.close();
+        QVERIFY(writeFleetFile(data + "fleet.txt", {"serial=0013A20040000009 baud-code=4 store-ms=1500"}));
+        sim = std::make_unique<SimProcess>(QStringList{"--fleet", data + "fleet.txt", "--com", "1", "--state-dir",
+                                                       data + "states", "--record", data + "received.txt"},
+                                           environment());
+        QVERIFY(sim->ready());
+        const CliRun r = run({"fleet", "COM1", "--installation", data + "club.ini"}, environment(),
+                             [this](QProcess& p) {
+                                 QVERIFY(QTest::qWaitFor(
+                                     [&] {
+                                         const auto commands = readCommandRecord(data + "received.txt");
+                                         return !commands.isEmpty() && commands.last().text == "ATWR";
+                                     },
+                                     kRunMs));
+                                 ::kill(pid_t(p.processId()), SIGINT);
+                             });
+        QCOMPARE(r.code, 0);
+        QFile log(data + "club.csv");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].contains(",0013A20040000009,") && lines[1].contains(",set up,"), qPrintable(lines[1]));
+        QCOMPARE(readStateFile(data + "states/0013A20040000009.ini")["PL"], QString("1"));
+        QCOMPARE(readCommandRecord(data + "received.txt").last().text, QByteArray("ATCN"));
+    }
+
     // Messages in the user's language, from the translation table.
     void speaksTheUsersLanguage()
     {
