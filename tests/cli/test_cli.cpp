@@ -302,6 +302,30 @@ private slots:
         nothingOnTheAir(data + "air.txt");
     }
 
+    // Modems swapped behind a port that stays (a cable with its own adapter):
+    // the next one is found by looking at the port again.
+    void fleetBehindOnePort()
+    {
+        QFile installation(data + "club.ini");
+        QVERIFY(installation.open(QIODevice::WriteOnly));
+        installation.write("[Installation]\nBaud=19200\nChannel=C\nPower=2\nDestination=FFFF\nGuardTime=100\n");
+        installation.close();
+        QVERIFY(writeFleetFile(
+            data + "fleet.txt",
+            {"serial=0013A20040000011 baud-code=4 guard-ms=256", "serial=0013A20040000012 baud-code=3"}));
+        sim = std::make_unique<SimProcess>(QStringList{"--fleet", data + "fleet.txt", "--com", "1", "--same-port",
+                                                       "--state-dir", data + "states", "--air", data + "air.txt"},
+                                           environment());
+        QVERIFY(sim->ready());
+        const CliRun r = run({"fleet", "COM1", "--installation", data + "club.ini", "--count", "2"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        for (const char* serial : {"0013A20040000011", "0013A20040000012"}) {
+            QVERIFY2(r.out.contains(QString(serial) + "  10EC") && r.out.contains("set up"), qPrintable(r.out));
+            QCOMPARE(readStateFile(data + "states/" + QString(serial) + ".ini")["PL"], QString("2"));
+        }
+        nothingOnTheAir(data + "air.txt");
+    }
+
     // Ctrl-C while a fleet's modem is being written: the write ends, and the
     // modem is logged as it ended before the port is released.
     void fleetStoppedMidWriteLogsTheModem()
