@@ -9,7 +9,7 @@
 
 #include "fuzz_support.h"
 
-#include "link/modem_link.h"
+#include "link/modem_parameters.h"
 #include "link/network_key.h"
 
 using namespace vandrel;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString name = QString::fromLatin1(link::kNetworkKeyFileName);
     const QString path = fuzz::scratchFile(content, name);
     QList<link::NetworkKeyLookup> lookups;
-    for (const QString& channel : link::ModemLink::channelNames()) {
+    for (const QString& channel : link::offeredTexts(link::Parameter::Channel)) {
         const link::NetworkKeyLookup found = link::networkKeyForChannel(path, channel);
         FUZZ_CHECK(found.status != Status::FileMissing);
         FUZZ_CHECK(content.size() <= link::kMaxNetworkKeyFileSize || found.status == Status::FileTooLarge);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // reads as before; a byte beyond the limit and it is not read at all.
     // One channel stands for all: they read the same file.
     const qsizetype probe = qsizetype(data[0] % lookups.size());
-    const QString channel = link::ModemLink::channelNames().at(probe);
+    const QString channel = link::offeredTexts(link::Parameter::Channel).at(probe);
     QByteArray padded = content + "\r\n";
     padded.append(link::kMaxNetworkKeyFileSize - padded.size(), ' ');
     fuzz::scratchFile(padded, name);
