@@ -25,7 +25,7 @@ echo "== building the package in $build"
 # rest of the project first.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANDREL_BUILD_TESTS=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vandrel Vandrel_Help vandrel-sim vandrel-sibtool
+cmake --build "$build" -j"$(nproc)" --target vandrel Vandrel_Help vandrel-cli vandrel-sim vandrel-sibtool
 rm -f "$build"/vandrel_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$PWD/$build"/vandrel_*.deb)
@@ -50,7 +50,8 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq "$deb" >/dev/null
 installed=1
 
-for file in /usr/bin/vandrel /usr/bin/Vandrel_Help /usr/bin/vandrel-sim /usr/bin/vandrel-sibtool \
+for file in /usr/bin/vandrel /usr/bin/Vandrel_Help /usr/bin/vandrel-cli /usr/bin/vandrel-sim /usr/bin/vandrel-sibtool \
+  /usr/share/man/man1/vandrel-cli.1 \
   /usr/share/applications/org.hollin.vandrel.desktop /usr/share/metainfo/org.hollin.vandrel.metainfo.xml \
   /usr/share/icons/hicolor/scalable/apps/org.hollin.vandrel.svg \
   /usr/share/icons/hicolor/48x48/apps/org.hollin.vandrel.png /usr/share/doc/vandrel/user-guide.md; do
@@ -58,10 +59,12 @@ for file in /usr/bin/vandrel /usr/bin/Vandrel_Help /usr/bin/vandrel-sim /usr/bin
 done
 # The package's dependencies are enough to start the program: every library
 # the binaries need is found.
-if ldd /usr/bin/vandrel /usr/bin/Vandrel_Help | grep -q "not found"; then
-  ldd /usr/bin/vandrel /usr/bin/Vandrel_Help | grep "not found" >&2
+if ldd /usr/bin/vandrel /usr/bin/Vandrel_Help /usr/bin/vandrel-cli | grep -q "not found"; then
+  ldd /usr/bin/vandrel /usr/bin/Vandrel_Help /usr/bin/vandrel-cli | grep "not found" >&2
   exit 1
 fi
+# The command line answers from the package too.
+/usr/bin/vandrel-cli --help | grep -q "Exit codes:" || { echo "vandrel-cli --help gave no usage" >&2; exit 1; }
 
 echo "== starting the installed program on a virtual display"
 cat >"$data/session.sh" <<'EOF'
