@@ -247,17 +247,8 @@ void Fleet::failed(const Failed& failure)
         // once while it stays).
         if (!dealtWith_ && !loggedNoModem_ && failure.reason == Failed::Reason::NoModem) {
             loggedNoModem_ = true;
-            const FleetEntry entry = entryFor(FleetResult::NoModem);
-            entries_.append(entry);
-            if (onEntry)
-                onEntry(entry);
-            QString reason;
-            if (!log_.append(entry.fields(), reason)) {
-                stop();
-                if (onLogFailed)
-                    onLogFailed(log_.filePath(), reason);
+            if (!record(entryFor(FleetResult::NoModem)))
                 return;
-            }
         }
         onPort_.reset();
         dealtWith_ = false;
@@ -287,18 +278,24 @@ void Fleet::failed(const Failed& failure)
     finishWith(entry);
 }
 
-void Fleet::finishWith(const FleetEntry& entry)
+bool Fleet::record(const FleetEntry& entry)
 {
     entries_.append(entry);
     if (onEntry)
         onEntry(entry);
     QString reason;
-    if (!log_.append(entry.fields(), reason)) {
-        stop();
-        if (onLogFailed)
-            onLogFailed(log_.filePath(), reason);
+    if (log_.append(entry.fields(), reason))
+        return true;
+    stop();
+    if (onLogFailed)
+        onLogFailed(log_.filePath(), reason);
+    return false;
+}
+
+void Fleet::finishWith(const FleetEntry& entry)
+{
+    if (!record(entry))
         return;
-    }
     dealtWith_ = true;
     onPort_ = entry.identity.serial;
     setPhase(FleetPhase::Unplug, entry.identity);

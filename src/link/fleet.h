@@ -121,6 +121,9 @@ private:
     void probe(int appearedMsAgo = 0);
     void setPhase(FleetPhase phase, const ModemIdentity& modem = {});
     std::optional<ModemValues> decide(const ValuesRead& found);
+    // Told and logged; false when the log could not be written (the fleet
+    // has then stopped).
+    bool record(const FleetEntry& entry);
     void finishWith(const FleetEntry& entry);
     void failed(const Failed& failure);
     void verified(const ModemValues& after);

@@ -90,6 +90,17 @@ class TestCli : public QObject {
         QVERIFY(air.valid);
         QVERIFY2(air.data().isEmpty(), air.data().constData());
     }
+    // club.ini: 19200 baud, the Kelvara destination and guard time.
+    void writeInstallation(const char* channel, int power)
+    {
+        QFile installation(data + "club.ini");
+        QVERIFY(installation.open(QIODevice::WriteOnly));
+        installation.write(QStringLiteral("[Installation]\nBaud=19200\nChannel=%1\nPower=%2\nDestination=FFFF\n"
+                                          "GuardTime=100\n")
+                               .arg(channel)
+                               .arg(power)
+                               .toUtf8());
+    }
     void writeKey()
     {
         QFile key(data + "Vandrel.key");
@@ -306,10 +317,7 @@ private slots:
     // the next one is found by looking at the port again.
     void fleetBehindOnePort()
     {
-        QFile installation(data + "club.ini");
-        QVERIFY(installation.open(QIODevice::WriteOnly));
-        installation.write("[Installation]\nBaud=19200\nChannel=C\nPower=2\nDestination=FFFF\nGuardTime=100\n");
-        installation.close();
+        writeInstallation("C", 2);
         QVERIFY(writeFleetFile(
             data + "fleet.txt",
             {"serial=0013A20040000011 baud-code=4 guard-ms=256", "serial=0013A20040000012 baud-code=3"}));
@@ -330,10 +338,7 @@ private slots:
     // modem is logged as it ended before the port is released.
     void fleetStoppedMidWriteLogsTheModem()
     {
-        QFile installation(data + "club.ini");
-        QVERIFY(installation.open(QIODevice::WriteOnly));
-        installation.write("[Installation]\nBaud=19200\nChannel=C\nPower=1\nDestination=FFFF\nGuardTime=100\n");
-        installation.close();
+        writeInstallation("C", 1);
         QVERIFY(writeFleetFile(data + "fleet.txt", {"serial=0013A20040000009 baud-code=4 store-ms=1500"}));
         sim = std::make_unique<SimProcess>(QStringList{"--fleet", data + "fleet.txt", "--com", "1", "--state-dir",
                                                        data + "states", "--record", data + "received.txt"},
@@ -377,10 +382,7 @@ private slots:
     void fleet()
     {
         writeKey();
-        QFile installation(data + "club.ini");
-        QVERIFY(installation.open(QIODevice::WriteOnly));
-        installation.write("[Installation]\nBaud=19200\nChannel=D\nPower=4\nDestination=FFFF\nGuardTime=100\n");
-        installation.close();
+        writeInstallation("D", 4);
         const QString serial = "0013A2004000000";
         const QStringList modems = {
             "serial=" + serial + "1 baud-code=3",
